@@ -1,0 +1,61 @@
+#include "app/headless.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/engine_setup.h"
+#include "app/script_player.h"
+#include "platform/assets/asset_error.h"
+#include "platform/debug/log.h"
+#include "platform/debug/trace.h"
+#include "platform/engine/engine.h"
+
+namespace colony {
+namespace {
+constexpr long long kDefaultFrames = 600;
+}
+
+int run_headless(const ProgramOptions& options) {
+  std::vector<ScriptEvent> script;
+  try {
+    if (!options.script_path.empty()) script = load_input_script(options.script_path);
+    if (!options.trace_path.empty()) Trace::open(options.trace_path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    return 2;
+  }
+  if (options.trace_path == "-") log::set_quiet(true);
+  const int warnings = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+  int status = 0;
+  try {
+    EngineOptions engine_options = engine_options_from(options);
+    engine_options.headless = true;
+    Engine engine(engine_options);
+    configure_services(engine, /*desktop=*/false);
+    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    engine.load_scene(options.scene);
+    ScriptPlayer player(std::move(script));
+    const long long frames = options.frames    ? *options.frames
+                             : options.seconds ? static_cast<long long>(*options.seconds / options.dt + 0.5)
+                                               : kDefaultFrames;
+    double real_time = 0.0;
+    for (long long i = 0; i < frames; ++i) {
+      if (!player.feed(real_time)) break;
+      if (quit_requested()) break;
+      engine.step(static_cast<float>(options.dt));
+      real_time += options.dt;
+    }
+  } catch (const AssetError& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    status = 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    status = 2;
+  }
+  Trace::exit(status);
+  log::remove_warning_listener(warnings);
+  Trace::close();
+  return status;
+}
+
+}  // namespace colony

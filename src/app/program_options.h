@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace colony {
+
+struct ProgramOptions {
+  bool headless = false;
+  std::string assets_dir;
+  int scene = 0;
+  std::optional<int> level;
+  std::optional<double> seconds;
+  std::optional<long long> frames;
+  double dt = 1.0 / 60.0;
+  uint64_t seed = 1;
+  std::string prefs_path;
+  std::string script_path;
+  std::string trace_path;
+  std::string screenshot_path;
+  std::optional<double> screenshot_at;
+  int width = 1280;
+  int height = 720;
+};
+
+}  // namespace colony

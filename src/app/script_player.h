@@ -1,0 +1,25 @@
+#pragma once
+// Plays an input script into the touch-input layer and the UI, frame by frame.
+
+#include <vector>
+
+#include "app/input_script.h"
+
+namespace colony {
+
+class ScriptPlayer {
+ public:
+  explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+  // Feeds every event due by `real_time` (before the frame runs). Returns false when
+  // the script asked to quit.
+  bool feed(double real_time);
+  bool finished() const { return next_ >= events_.size(); }
+
+ private:
+  void apply(const ScriptEvent& event);
+  std::vector<ScriptEvent> events_;
+  size_t next_ = 0;
+  bool quit_ = false;
+};
+
+}  // namespace colony

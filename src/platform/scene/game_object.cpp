@@ -1,0 +1,84 @@
+#include "platform/scene/game_object.h"
+
+#include <algorithm>
+
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+
+namespace colony {
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() {
+  // Components go first, then children: nothing of a child outlives its parent's data.
+  components_.clear();
+  children_.clear();
+}
+
+void GameObject::set_layer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+void GameObject::set_active(bool active) {
+  if (active_self_ == active) return;
+  active_self_ = active;
+  scene_->update_hierarchy_state(*this, parent_ ? parent_->active_in_hierarchy_ : true);
+  scene_->notify_activation(*this, active);
+}
+
+void GameObject::set_parent(GameObject* parent, bool keep_world) {
+  if (parent == parent_) return;
+  if (parent && (parent == this || parent->is_descendant_of(*this))) return;
+  const Vec3 world_position = transform_.position();
+  const Quat world_rotation = transform_.rotation();
+  std::unique_ptr<GameObject> self = scene_->detach(*this);
+  parent_ = parent;
+  if (parent) parent->children_.push_back(std::move(self));
+  else scene_->roots_.push_back(std::move(self));
+  if (keep_world) {
+    transform_.set_position(world_position);
+    transform_.set_rotation(world_rotation);
+  }
+  if (!is_template_) scene_->update_hierarchy_state(*this, parent ? parent->active_in_hierarchy_ : true);
+}
+
+GameObject* GameObject::find_child(std::string_view name) const {
+  for (auto& child : children_)
+    if (child->name_ == name) return child.get();
+  return nullptr;
+}
+
+GameObject* GameObject::find(std::string_view path) const {
+  const GameObject* node = this;
+  while (!path.empty() && node) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    node = node->find_child(part);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(node);
+}
+
+std::string GameObject::path() const {
+  std::string out = name_;
+  for (const GameObject* p = parent_; p; p = p->parent_) out = p->name_ + "/" + out;
+  if (is_template_) out = "#" + out;
+  return out;
+}
+
+bool GameObject::is_descendant_of(const GameObject& ancestor) const {
+  for (const GameObject* p = parent_; p; p = p->parent_)
+    if (p == &ancestor) return true;
+  return false;
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> component, uint8_t steps, const ComponentType* type) {
+  Component& ref = *component;
+  ref.object_ = this;
+  ref.steps_ = steps;
+  ref.type_ = type ? type : ComponentRegistry::instance().find(typeid(ref));
+  components_.push_back(std::move(component));
+  scene_->register_component(ref);
+  return ref;
+}
+
+}  // namespace colony

@@ -1,0 +1,184 @@
+#pragma once
+// The running scene: owns its objects, runs the steps of their components in
+// creation order, delivers contacts, fires deferred calls, and destroys objects at
+// the end of the frame. One scene lives for the whole run; loading another scene
+// file replaces its objects, except those marked to survive.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+#include "platform/time/routine.h"
+
+namespace colony {
+
+// A per-scene engine service (physics world, navigation, UI canvas list, ...).
+// Created on first use; told when objects change state so it can keep its own records.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  // Before the scene's objects are cleared for a new scene file.
+  virtual void on_scene_unload() {}
+};
+
+enum class ContactKind { Begin, Stay, TriggerBegin };
+
+class Scene {
+ public:
+  Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
+
+  // The scene of the running engine (there is one at a time).
+  static Scene* current();
+
+  GameObject& create_object(std::string name, GameObject* parent = nullptr);
+  // A model kept outside the scene: no steps, not found by searches.
+  GameObject& create_template(std::string name);
+  GameObject* find_template(std::string_view name) const;
+  const std::vector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
+  // A copy of a template (or of any object) with new handles; references inside it
+  // to its own parts point to the copy's parts. Its creation steps run during the copy.
+  GameObject& instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+
+  // Removed at the end of the frame (or after `delay` seconds of game time, then at the
+  // end of that frame), with its descendants.
+  void destroy(GameObject& object, float delay = 0.0f);
+  void destroy(Component& component);
+  // Moves a root object out of the loaded scene file: kept when another one loads.
+  void mark_survive(GameObject& object);
+
+  // Searches see active objects only, in scene order (depth first, creation order).
+  GameObject* find_with_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+  template <class T>
+  T* find_component() const {
+    T* found = nullptr;
+    walk_active([&](GameObject& o) {
+      found = o.get_component<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> find_components() const {
+    std::vector<T*> out;
+    walk_active([&](GameObject& o) {
+      for (T* t : o.get_components<T>()) out.push_back(t);
+      return true;
+    });
+    return out;
+  }
+  // Any object, active or not, by its path from the root ("World/Queen").
+  GameObject* find(std::string_view path) const;
+  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  size_t object_count() const { return object_count_; }
+
+  // Steps, called by the engine's frame in its order.
+  void run_starts();
+  void run_fixed_updates();
+  void run_updates();
+  void run_late_updates();
+  void deliver_contact(ContactKind kind, GameObject& a, GameObject& b);
+  void fire_deferred_calls(double game_time);
+  void destroy_pending();
+  // Clears every object not marked to survive, and the templates.
+  void unload();
+
+  RoutineScheduler& routines() { return routines_; }
+
+  // Loading: objects created while activation is held get their creation steps when
+  // release_activation() runs, after every object and reference exists.
+  void hold_activation() { ++activation_held_; }
+  void release_activation();
+  bool activation_held() const { return activation_held_ > 0; }
+  // Immediately frees objects (a load that failed half way; nothing of them ran).
+  void discard(std::vector<GameObject*> roots);
+
+  template <class S>
+  S& system() {
+    auto it = systems_.find(typeid(S));
+    if (it == systems_.end()) it = systems_.emplace(typeid(S), std::make_unique<S>(*this)).first;
+    return static_cast<S&>(*it->second);
+  }
+  template <class S>
+  S* find_system() const {
+    auto it = systems_.find(typeid(S));
+    return it == systems_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+
+  // Told of every set_active that changes an object's own flag (the trace of UI panels).
+  static void set_activation_observer(std::function<void(GameObject&, bool)> observer);
+
+  // Writes the debug-log line for a call that ended early.
+  static void report_failure(const Component& component, const char* step, const std::exception& error);
+  // Runs `call` the way the engine runs a component step: an error ends the call only.
+  template <class F>
+  static void guarded(Component& component, const char* step, F&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      report_failure(component, step, e);
+    }
+  }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+
+  struct DeferredCall {
+    double due = 0.0;
+    uint64_t sequence = 0;
+    Handle owner;  // the component; the call is dropped once it is gone
+    std::string operation;
+    std::function<void()> call;
+    bool destroy_object = false;  // timed destruction of the owner object
+    Handle object;
+  };
+  struct DeferredLater {
+    bool operator()(const DeferredCall& a, const DeferredCall& b) const {
+      return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
+    }
+  };
+
+  void register_component(Component& component);
+  void notify_activation(GameObject& object, bool active);
+  void on_object_created(GameObject& object);
+  void activate_tree(GameObject& root);
+  void update_hierarchy_state(GameObject& object, bool parent_active);
+  void become_live(Component& component);
+  void become_dead(Component& component);
+  void destroy_now(GameObject& object);
+  void unregister_tree(GameObject& object);
+  void add_deferred(DeferredCall call);
+  bool walk_active(const std::function<bool(GameObject&)>& visit) const;
+  std::unique_ptr<GameObject> detach(GameObject& object);
+  std::unique_ptr<GameObject> clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
+                                         std::vector<std::pair<Component*, const Component*>>& pairs);
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<GameObject>> templates_;
+  std::vector<Component*> update_list_;
+  std::vector<Component*> fixed_list_;
+  std::vector<Component*> late_list_;
+  std::vector<Component*> start_queue_;
+  std::vector<GameObject*> destroy_queue_;
+  std::vector<Component*> component_destroy_queue_;
+  std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
+  std::vector<GameObject*> awaiting_activation_;
+  uint64_t deferred_sequence_ = 0;
+  size_t object_count_ = 0;
+  int activation_held_ = 0;
+  bool lists_dirty_ = false;
+  RoutineScheduler routines_;
+  std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
+};
+
+}  // namespace colony
