@@ -28,10 +28,11 @@ add_library(colony_recast INTERFACE)
 target_include_directories(colony_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
 target_link_libraries(colony_recast INTERFACE ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB})
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library with OpenSSL, zlib and brotli; only its
+# pkg-config file carries the matching compile switches.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 add_library(colony_httplib INTERFACE)
-target_include_directories(colony_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(colony_httplib INTERFACE Threads::Threads)
+target_link_libraries(colony_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
 if(COLONY_DESKTOP)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

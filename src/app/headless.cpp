@@ -9,6 +9,7 @@
 #include "platform/debug/log.h"
 #include "platform/debug/trace.h"
 #include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
 
 namespace colony {
 namespace {
@@ -27,14 +28,16 @@ int run_headless(const ProgramOptions& options) {
   if (options.trace_path == "-") log::set_quiet(true);
   const int warnings = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
   int status = 0;
+  std::unique_ptr<Engine> running;  // outlives the try, so the exit line carries the clock
   try {
     EngineOptions engine_options = engine_options_from(options);
     engine_options.headless = true;
-    Engine engine(engine_options);
+    running = std::make_unique<Engine>(engine_options);
+    Engine& engine = *running;
     configure_services(engine, /*desktop=*/false);
     if (options.level) engine.prefs().set_int("Lvl", *options.level);
     engine.load_scene(options.scene);
-    ScriptPlayer player(std::move(script));
+    ScriptPlayer player(std::move(script), options.script_path);
     const long long frames = options.frames    ? *options.frames
                              : options.seconds ? static_cast<long long>(*options.seconds / options.dt + 0.5)
                                                : kDefaultFrames;
@@ -53,6 +56,7 @@ int run_headless(const ProgramOptions& options) {
     status = 2;
   }
   Trace::exit(status);
+  running.reset();
   log::remove_warning_listener(warnings);
   Trace::close();
   return status;

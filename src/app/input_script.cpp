@@ -6,6 +6,7 @@
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/json_file.h"
+#include "platform/input/key.h"
 
 namespace colony {
 namespace {
@@ -75,6 +76,9 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
                                  ? "expected a key name (a string)"
                                  : "expected the path of an on-screen control (a string)");
           event.name = v->get<std::string>();
+          if ((k.kind == ScriptEvent::Kind::KeyDown || k.kind == ScriptEvent::Kind::KeyUp) &&
+              !key_from_name(event.name))
+            throw AssetError(file_name, vplace, "unknown key \"" + event.name + "\" (keys: LeftShift, Space, Escape, W, A, S, D, Up, Down, Left, Right, ...)");
           break;
         case ScriptEvent::Kind::TouchDown:
         case ScriptEvent::Kind::TouchMove:

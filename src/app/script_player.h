@@ -1,6 +1,7 @@
 #pragma once
 // Plays an input script into the touch-input layer and the UI, frame by frame.
 
+#include <string>
 #include <vector>
 
 #include "app/input_script.h"
@@ -9,7 +10,8 @@ namespace colony {
 
 class ScriptPlayer {
  public:
-  explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+  ScriptPlayer(std::vector<ScriptEvent> events, std::string file)
+      : events_(std::move(events)), file_(std::move(file)) {}
   // Feeds every event due by `real_time` (before the frame runs). Returns false when
   // the script asked to quit.
   bool feed(double real_time);
@@ -18,7 +20,9 @@ class ScriptPlayer {
  private:
   void apply(const ScriptEvent& event);
   std::vector<ScriptEvent> events_;
+  std::string file_;
   size_t next_ = 0;
+  Vec2 stick_{0.0f};
   bool quit_ = false;
 };
 

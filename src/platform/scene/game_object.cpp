@@ -7,6 +7,29 @@
 
 namespace colony {
 
+namespace {
+std::vector<Handle>& moved_tracked() {
+  static std::vector<Handle> list;
+  return list;
+}
+}  // namespace
+
+void GameObject::pose_changed() {
+  if (pose_tracked_ && !pose_listed_) {
+    pose_listed_ = true;
+    moved_tracked().push_back(handle());
+  }
+  for (auto& child : children_) child->pose_changed();
+}
+
+std::vector<Handle> GameObject::take_moved_tracked() {
+  std::vector<Handle> out;
+  out.swap(moved_tracked());
+  for (Handle h : out)
+    if (auto* o = static_cast<GameObject*>(resolve_handle(h))) o->pose_listed_ = false;
+  return out;
+}
+
 GameObject::GameObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
@@ -38,6 +61,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     transform_.set_position(world_position);
     transform_.set_rotation(world_rotation);
   }
+  pose_changed();
   if (!is_template_) scene_->update_hierarchy_state(*this, parent ? parent->active_in_hierarchy_ : true);
 }
 

@@ -15,7 +15,6 @@ namespace colony {
 class Scene;
 
 inline constexpr std::string_view kUntagged = "Untagged";
-inline constexpr int kIgnoreRaysLayer = 2;
 
 class GameObject final : public Entity {
  public:
@@ -84,6 +83,13 @@ class GameObject final : public Entity {
   Component& attach(std::unique_ptr<Component> component, uint8_t steps, const ComponentType* type);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  // Engine areas that mirror poses (physics) track objects: a tracked object whose
+  // pose, or an ancestor's, changes is listed until the area takes the list.
+  void set_pose_tracked(bool tracked) { pose_tracked_ = tracked; }
+  bool pose_tracked() const { return pose_tracked_; }
+  static std::vector<Handle> take_moved_tracked();
+  void pose_changed();
+
   bool is_template() const { return is_template_; }
   bool destroy_pending() const { return destroy_pending_; }
   // Stable id for engine subsystems (physics owner keys, traces).
@@ -103,7 +109,9 @@ class GameObject final : public Entity {
   bool is_template_ = false;
   bool destroy_pending_ = false;
   bool survives_ = false;
-  bool pending_activation_ = false;  // created by a load or a copy that has not finished
+  bool pending_activation_ = false;
+  bool pose_tracked_ = false;
+  bool pose_listed_ = false;  // created by a load or a copy that has not finished
   GameObject* parent_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<GameObject>> children_;

@@ -144,8 +144,9 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
-  template <class M>
-  TypeBuilder& field(std::string name, M T::*member) {
+  template <class M, class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& field(std::string name, M C::*member) {
     FieldInfo info;
     info.name = std::move(name);
     info.expected = FieldCodec<M>::expected;

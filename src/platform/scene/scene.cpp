@@ -313,20 +313,20 @@ void Scene::run_late_updates() {
   }
 }
 
-void Scene::deliver_contact(ContactKind kind, GameObject& a, GameObject& b) {
+void Scene::deliver_contact(ContactType kind, GameObject& a, GameObject& b) {
   const Handle ha = a.handle();
   const Handle hb = b.handle();
   auto deliver = [kind](GameObject& self, GameObject& other) {
     for (size_t i = 0; i < self.components_.size(); ++i) {
       Component& c = *self.components_[i];
       switch (kind) {
-        case ContactKind::Begin:
+        case ContactType::Begin:
           guarded(c, "on_contact_begin", [&] { c.on_contact_begin(other); });
           break;
-        case ContactKind::Stay:
+        case ContactType::Stay:
           guarded(c, "on_contact_stay", [&] { c.on_contact_stay(other); });
           break;
-        case ContactKind::TriggerBegin:
+        case ContactType::TriggerBegin:
           guarded(c, "on_trigger_begin", [&] { c.on_trigger_begin(other); });
           break;
       }

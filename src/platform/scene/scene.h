@@ -27,7 +27,7 @@ class SceneSystem {
   virtual void on_scene_unload() {}
 };
 
-enum class ContactKind { Begin, Stay, TriggerBegin };
+enum class ContactType { Begin, Stay, TriggerBegin };
 
 class Scene {
  public:
@@ -86,7 +86,7 @@ class Scene {
   void run_fixed_updates();
   void run_updates();
   void run_late_updates();
-  void deliver_contact(ContactKind kind, GameObject& a, GameObject& b);
+  void deliver_contact(ContactType kind, GameObject& a, GameObject& b);
   void fire_deferred_calls(double game_time);
   void destroy_pending();
   // Clears every object not marked to survive, and the templates.

@@ -6,6 +6,8 @@
 
 namespace colony {
 
+void Transform::changed() { owner_->pose_changed(); }
+
 Transform* Transform::parent() const {
   GameObject* p = owner_->parent();
   return p ? &p->transform() : nullptr;
@@ -30,6 +32,7 @@ Vec3 Transform::position() const {
 void Transform::set_position(Vec3 position) {
   const Transform* p = parent();
   position_ = p ? p->inverse_transform_point(position) : position;
+  changed();
 }
 
 Quat Transform::rotation() const {
@@ -40,6 +43,7 @@ Quat Transform::rotation() const {
 void Transform::set_rotation(Quat rotation) {
   const Transform* p = parent();
   rotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * rotation : rotation);
+  changed();
 }
 
 Vec3 Transform::lossy_scale() const {

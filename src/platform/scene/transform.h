@@ -19,13 +19,25 @@ class Transform {
   Transform* parent() const;
 
   Vec3 local_position() const { return position_; }
-  void set_local_position(Vec3 position) { position_ = position; }
+  void set_local_position(Vec3 position) {
+    position_ = position;
+    changed();
+  }
   Quat local_rotation() const { return rotation_; }
-  void set_local_rotation(Quat rotation) { rotation_ = glm::normalize(rotation); }
+  void set_local_rotation(Quat rotation) {
+    rotation_ = glm::normalize(rotation);
+    changed();
+  }
   Vec3 local_scale() const { return scale_; }
-  void set_local_scale(Vec3 scale) { scale_ = scale; }
+  void set_local_scale(Vec3 scale) {
+    scale_ = scale;
+    changed();
+  }
   Vec3 local_euler_angles() const { return rotation_to_euler(rotation_); }
-  void set_local_euler_angles(Vec3 degrees) { rotation_ = euler_to_rotation(degrees); }
+  void set_local_euler_angles(Vec3 degrees) {
+    rotation_ = euler_to_rotation(degrees);
+    changed();
+  }
 
   Vec3 position() const;
   void set_position(Vec3 position);
@@ -60,9 +72,11 @@ class Transform {
     position_ = other.position_;
     rotation_ = other.rotation_;
     scale_ = other.scale_;
+    changed();
   }
 
  private:
+  void changed();
   GameObject* owner_;
   Vec3 position_{0.0f};
   Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};

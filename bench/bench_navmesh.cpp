@@ -1,0 +1,170 @@
+// One frame of a 200-agent crowd on a 100 x 100 level with 36 boxes, through NavCrowd
+// and through dtCrowd directly on the same mesh, with the same agents and destinations.
+// The layer should stay within 1.3x of the raw library.
+
+#include <DetourCrowd.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/navmesh/nav_crowd.h"
+#include "platform/navmesh/nav_mesh.h"
+#include "platform/navmesh/nav_mesh_detour.h"
+
+namespace colony {
+namespace {
+
+constexpr int kAgents = 200;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 60;
+constexpr int kMeasuredFrames = 600;
+constexpr int kRetargetEvery = 30;  // frames
+constexpr int kRetargetCount = 10;  // agents each time
+
+void add_quad(NavGeometry& g, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+  const auto base = static_cast<uint32_t>(g.vertices.size());
+  g.vertices.insert(g.vertices.end(), {a, b, c, d});
+  g.indices.insert(g.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void add_box(NavGeometry& g, glm::vec3 lo, glm::vec3 hi) {
+  add_quad(g, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
+  add_quad(g, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z});
+  add_quad(g, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z});
+  add_quad(g, {lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z});
+  add_quad(g, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z});
+}
+
+struct Retarget {
+  int agent;
+  glm::vec3 point;
+};
+
+struct Scenario {
+  std::unique_ptr<NavMesh> mesh;
+  std::vector<glm::vec3> starts;
+  std::vector<glm::vec3> destinations;
+  std::vector<Retarget> retargets;  // kRetargetCount per retarget frame, in order
+};
+
+const Scenario& scenario() {
+  static const Scenario built = [] {
+    Scenario s;
+    NavGeometry geometry;
+    add_quad(geometry, {-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50});
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 6; ++j) {
+        const float x = -35.0f + 14.0f * static_cast<float>(i);
+        const float z = -35.0f + 14.0f * static_cast<float>(j);
+        add_box(geometry, {x - 2.5f, 0.0f, z - 1.5f}, {x + 2.5f, 2.0f, z + 1.5f});
+      }
+    }
+    s.mesh = NavMesh::build(geometry, NavMeshSettings{});
+    if (!s.mesh) std::abort();
+    std::mt19937 random(20240611u);
+    std::uniform_real_distribution<float> coordinate(-48.0f, 48.0f);
+    const auto floor_point = [&] {
+      for (;;) {
+        const glm::vec3 p{coordinate(random), 0.0f, coordinate(random)};
+        if (auto on_mesh = s.mesh->sample_position(p, 0.5f, kNavAllAreas); on_mesh && on_mesh->y < 0.5f) {
+          return *on_mesh;
+        }
+      }
+    };
+    for (int i = 0; i < kAgents; ++i) s.starts.push_back(floor_point());
+    for (int i = 0; i < kAgents; ++i) s.destinations.push_back(floor_point());
+    std::uniform_int_distribution<int> agent(0, kAgents - 1);
+    const int retarget_frames = (kWarmUpFrames + kMeasuredFrames) / kRetargetEvery + 1;
+    for (int i = 0; i < retarget_frames * kRetargetCount; ++i) s.retargets.push_back({agent(random), floor_point()});
+    return s;
+  }();
+  return built;
+}
+
+// Runs frames, changing some destinations every kRetargetEvery frames outside the timing.
+template <typename Step, typename SetDestination>
+void run_frames(benchmark::State& state, Step step, SetDestination set_destination) {
+  const Scenario& s = scenario();
+  size_t next_retarget = 0;
+  const auto retarget = [&] {
+    for (int i = 0; i < kRetargetCount; ++i, ++next_retarget) {
+      set_destination(s.retargets[next_retarget].agent, s.retargets[next_retarget].point);
+    }
+  };
+  int frame = 0;
+  for (; frame < kWarmUpFrames; ++frame) {
+    step();
+    if ((frame + 1) % kRetargetEvery == 0) retarget();
+  }
+  for (auto _ : state) {
+    step();
+    if (++frame % kRetargetEvery == 0) {
+      state.PauseTiming();
+      retarget();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["agents"] = kAgents;
+}
+
+void BM_Crowd_Layer(benchmark::State& state) {
+  const Scenario& s = scenario();
+  NavCrowd crowd(*s.mesh, kAgents);
+  std::vector<NavAgentId> agents;
+  for (int i = 0; i < kAgents; ++i) {
+    agents.push_back(crowd.add_agent(s.starts[i], NavAgentParams{}));
+    if (agents.back() == kNoNavAgent || !crowd.set_destination(agents.back(), s.destinations[i])) {
+      state.SkipWithError("agent not placed");
+      return;
+    }
+  }
+  run_frames(
+      state, [&] { crowd.update(kFrame); },
+      [&](int agent, glm::vec3 point) { crowd.set_destination(agents[agent], point); });
+}
+
+// The same crowd set up by hand, as a user of the library alone would.
+void BM_Crowd_Raw(benchmark::State& state) {
+  const Scenario& s = scenario();
+  const NavMesh::Impl& mesh = s.mesh->impl();
+  std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), dtFreeCrowd);
+  crowd->init(kAgents, 2.0f * NavMeshSettings{}.agent_radius, mesh.mesh.get());
+  crowd->getEditableFilter(0)->setIncludeFlags(0xffff);
+  const NavAgentParams defaults;
+  dtCrowdAgentParams params{};
+  params.radius = defaults.radius;
+  params.height = defaults.height;
+  params.maxAcceleration = defaults.acceleration;
+  params.maxSpeed = defaults.speed;
+  params.collisionQueryRange = defaults.radius * 12.0f;
+  params.pathOptimizationRange = defaults.radius * 30.0f;
+  params.separationWeight = 2.0f;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  const auto request = [&](int agent, glm::vec3 point) {
+    const float extents[3] = {0.5f, 1.0f, 0.5f};
+    dtPolyRef polygon = 0;
+    float nearest[3];
+    mesh.query->findNearestPoly(&point.x, extents, crowd->getFilter(0), &polygon, nearest);
+    crowd->requestMoveTarget(agent, polygon, nearest);
+  };
+  for (int i = 0; i < kAgents; ++i) {
+    if (crowd->addAgent(&s.starts[i].x, &params) != i) {
+      state.SkipWithError("agent not placed");
+      return;
+    }
+    request(i, s.destinations[i]);
+  }
+  run_frames(state, [&] { crowd->update(kFrame, nullptr); }, request);
+}
+
+BENCHMARK(BM_Crowd_Layer)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd_Raw)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace colony

@@ -1,0 +1,170 @@
+#include "app/render/window.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include "app/render/gl_api.h"
+
+namespace colony::render {
+namespace {
+
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+};
+// Atlas sizes to pick from; text is drawn from the nearest one at or above its size.
+constexpr float kFontSizes[] = {16, 28, 48, 80};
+
+std::vector<UiPainter::Font> load_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (const char* file : kFontFiles) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored)) continue;
+    std::vector<UiPainter::Font> fonts;
+    for (float size : kFontSizes) {
+      ImFontConfig config;
+      config.OversampleH = 2;
+      config.PixelSnapH = false;
+      ImFont* font = io.Fonts->AddFontFromFileTTF(file, size, &config, io.Fonts->GetGlyphRangesDefault());
+      if (!font) break;
+      fonts.push_back({font, size});
+    }
+    if (fonts.size() == std::size(kFontSizes)) {
+      io.FontDefault = fonts.front().font;
+      return fonts;
+    }
+    spdlog::warn("font {} could not be loaded; using the built-in font", file);
+    io.Fonts->Clear();
+    break;
+  }
+  ImFont* fallback = io.Fonts->AddFontDefault();
+  return {{fallback, fallback->FontSize}};
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::create(const std::string& title, int width, int height, std::string* error) {
+  auto fail = [&](const std::string& message) -> std::unique_ptr<Window> {
+    if (error) *error = message;
+    return nullptr;
+  };
+  if (width <= 0 || height <= 0)
+    return fail("window size must be positive, got " + std::to_string(width) + "x" + std::to_string(height));
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(std::string("no display for the window (SDL video: ") + SDL_GetError() + ")");
+  // Without a display SDL falls back to drivers that draw nowhere; only take those when asked.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fail("no display for the window: neither DISPLAY nor WAYLAND_DISPLAY leads to one (run under xvfb-run -a, "
+                "or set SDL_VIDEODRIVER=offscreen to draw without one)");
+  }
+
+  std::unique_ptr<Window> window(new Window());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+#ifndef NDEBUG
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_DEBUG_FLAG);
+#endif
+  window->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window->window_) return fail(std::string("the window could not be opened: ") + SDL_GetError());
+  window->context_ = SDL_GL_CreateContext(window->window_);
+  if (!window->context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(window->window_, window->context_);
+  window->set_vsync(true);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini beside the game
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  window->painter_.set_fonts(load_fonts());
+  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    ImGui::DestroyContext();
+    return fail("the UI layer could not start on this OpenGL context");
+  }
+  window->imgui_ready_ = true;
+  return window;
+}
+
+Window::~Window() {
+  if (imgui_ready_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::poll(std::vector<SDL_Event>& events) {
+  events.clear();
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_QUIT) open = false;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+        event.window.windowID == SDL_GetWindowID(window_))
+      open = false;
+    events.push_back(event);
+  }
+  return open;
+}
+
+void Window::toggle_fullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    spdlog::warn("could not switch full screen: {}", SDL_GetError());
+}
+
+void Window::set_vsync(bool on) {
+  // Adaptive sync first where the driver has it; a refusal is not an error.
+  if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+  SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+glm::ivec2 Window::size() const {
+  glm::ivec2 pixels{0};
+  SDL_GL_GetDrawableSize(window_, &pixels.x, &pixels.y);
+  return pixels;
+}
+
+void Window::begin_ui() {
+  if (in_ui_frame_) return;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  const ImGuiIO& io = ImGui::GetIO();
+  painter_.begin_frame(glm::vec2(size()), glm::vec2(io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y));
+  in_ui_frame_ = true;
+}
+
+UiPainter& Window::ui() { return painter_; }
+
+void Window::end_ui() {
+  if (!in_ui_frame_) return;
+  ImGui::Render();
+  const glm::ivec2 pixels = size();
+  glViewport(0, 0, pixels.x, pixels.y);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  in_ui_frame_ = false;
+  check_gl("the UI");
+}
+
+void Window::present() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace colony::render

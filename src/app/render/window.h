@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include "app/render/ui_painter.h"
+
+namespace colony::render {
+
+// An SDL window with an OpenGL 3.3 core context (resizable, vsync on) and the ImGui frame
+// the UI is painted in. Only one may exist at a time.
+class Window {
+ public:
+  // Nothing, with the reason in *error, when there is no display or no GL 3.3 context.
+  static std::unique_ptr<Window> create(const std::string& title, int width, int height, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Replaces events with this frame's; false once the window has been asked to close.
+  bool poll(std::vector<SDL_Event>& events);
+  void toggle_fullscreen();
+  void set_vsync(bool on);
+  // Drawable size in pixels: the viewport, and the UI's screen.
+  glm::ivec2 size() const;
+
+  void begin_ui();
+  UiPainter& ui();
+  void end_ui();
+  void present();
+
+ private:
+  Window() = default;
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool imgui_ready_ = false;
+  bool in_ui_frame_ = false;
+  UiPainter painter_;
+};
+
+}  // namespace colony::render

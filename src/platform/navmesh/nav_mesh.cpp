@@ -1,0 +1,347 @@
+#include "platform/navmesh/nav_mesh.h"
+
+#include <DetourCommon.h>
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include <glm/geometric.hpp>
+
+#include "platform/navmesh/nav_mesh_detour.h"
+
+namespace colony {
+
+namespace {
+
+static_assert(sizeof(glm::vec3) == 3 * sizeof(float), "vertices are passed to Recast as packed floats");
+
+constexpr int kMaxVertsPerPoly = 6;
+constexpr float kMaxEdgeLength = 12.0f;  // world units
+constexpr float kMaxSimplificationError = 1.3f;
+constexpr int kMinRegionSize = 8;     // cells per side; smaller islands are dropped
+constexpr int kMergeRegionSize = 20;  // cells per side
+constexpr float kDetailSampleDistance = 6.0f;  // in cells
+constexpr float kDetailSampleMaxError = 1.0f;  // in cell heights
+constexpr long long kMaxGridCells = 4096LL * 4096LL;
+constexpr int kQueryNodes = 64;  // sample_position needs no search nodes; Detour wants some
+
+// Keeps Recast's error lines so a failed step can say why.
+class BuildContext final : public rcContext {
+ public:
+  std::string last_error;
+
+ protected:
+  void doLog(const rcLogCategory category, const char* message, const int length) override {
+    if (category == RC_LOG_ERROR) last_error.assign(message, static_cast<size_t>(length));
+  }
+};
+
+struct HeightfieldDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactHeightfieldDeleter {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourSetDeleter {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDeleter {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct PolyMeshDetailDeleter {
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+bool fail(std::string* error, std::string message) {
+  if (error) *error = "navigation mesh: " + std::move(message);
+  return false;
+}
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool check_settings(const NavMeshSettings& s, std::string* error) {
+  const struct {
+    std::string_view name;
+    float value;
+  } positive[] = {{"agent_radius", s.agent_radius}, {"agent_height", s.agent_height},
+                  {"cell_size", s.cell_size},       {"cell_height", s.cell_height}};
+  for (const auto& field : positive) {
+    if (!(field.value > 0.0f) || !std::isfinite(field.value)) {
+      return fail(error, "setting " + std::string(field.name) + " is " + std::to_string(field.value) +
+                             ", expected a number greater than 0");
+    }
+  }
+  if (!(s.agent_max_climb >= 0.0f) || !std::isfinite(s.agent_max_climb)) {
+    return fail(error, "setting agent_max_climb is " + std::to_string(s.agent_max_climb) +
+                           ", expected a number of at least 0");
+  }
+  if (!(s.agent_max_slope >= 0.0f && s.agent_max_slope < 90.0f)) {
+    return fail(error, "setting agent_max_slope is " + std::to_string(s.agent_max_slope) +
+                           ", expected degrees from 0 up to (not including) 90");
+  }
+  return true;
+}
+
+bool check_geometry(const NavGeometry& g, std::string* error) {
+  if (g.vertices.empty() || g.indices.empty()) {
+    return fail(error, "the geometry is empty (" + std::to_string(g.vertices.size()) + " vertices, " +
+                           std::to_string(g.indices.size()) + " indices), expected at least one triangle");
+  }
+  if (g.indices.size() % 3 != 0) {
+    return fail(error, "the geometry has " + std::to_string(g.indices.size()) +
+                           " indices, expected three per triangle");
+  }
+  if (g.vertices.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 3)) {
+    return fail(error, "the geometry has too many vertices (" + std::to_string(g.vertices.size()) + ")");
+  }
+  const size_t triangles = g.indices.size() / 3;
+  if (!g.areas.empty() && g.areas.size() != triangles) {
+    return fail(error, "the geometry has " + std::to_string(g.areas.size()) + " area ids for " +
+                           std::to_string(triangles) + " triangles, expected one per triangle (or none)");
+  }
+  for (size_t i = 0; i < g.vertices.size(); ++i) {
+    if (!finite(g.vertices[i])) return fail(error, "vertex " + std::to_string(i) + " is not a finite point");
+  }
+  for (size_t i = 0; i < g.indices.size(); ++i) {
+    if (g.indices[i] >= g.vertices.size()) {
+      return fail(error, "triangle " + std::to_string(i / 3) + " refers to vertex " +
+                             std::to_string(g.indices[i]) + ", expected an index below " +
+                             std::to_string(g.vertices.size()));
+    }
+  }
+  for (size_t i = 0; i < g.areas.size(); ++i) {
+    if (g.areas[i] > kNavMaxArea) {
+      return fail(error, "triangle " + std::to_string(i) + " has area id " + std::to_string(g.areas[i]) +
+                             ", expected 0 (not walkable) to " + std::to_string(kNavMaxArea));
+    }
+  }
+  return true;
+}
+
+// Collects, of the polygons a box query finds, the point nearest to the centre.
+class NearestPointQuery final : public dtPolyQuery {
+ public:
+  NearestPointQuery(const dtNavMeshQuery& query, const float* center) : query_(query), center_(center) {}
+
+  void process(const dtMeshTile* /*tile*/, dtPoly** /*polys*/, dtPolyRef* refs, int count) override {
+    for (int i = 0; i < count; ++i) {
+      float closest[3];
+      if (dtStatusFailed(query_.closestPointOnPoly(refs[i], center_, closest, nullptr))) continue;
+      const float distance_squared = dtVdistSqr(center_, closest);
+      if (distance_squared < best_distance_squared) {
+        best_distance_squared = distance_squared;
+        best.polygon = refs[i];
+        dtVcopy(best.point, closest);
+      }
+    }
+  }
+
+  NearestPoint best;
+  float best_distance_squared = std::numeric_limits<float>::max();
+
+ private:
+  const dtNavMeshQuery& query_;
+  const float* center_;
+};
+
+}  // namespace
+
+bool find_nearest_point(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* center,
+                        float max_distance, NearestPoint& result) {
+  if (!(max_distance >= 0.0f)) return false;
+  const float half_extents[3] = {max_distance, max_distance, max_distance};
+  NearestPointQuery nearest(query, center);
+  if (dtStatusFailed(query.queryPolygons(center, half_extents, &filter, &nearest))) return false;
+  if (nearest.best.polygon == 0 || nearest.best_distance_squared > max_distance * max_distance) return false;
+  result = nearest.best;
+  return true;
+}
+
+NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NavMesh::~NavMesh() = default;
+
+const NavMeshSettings& NavMesh::settings() const { return impl_->settings; }
+
+std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& settings,
+                                        std::string* error) {
+  if (!check_settings(settings, error) || !check_geometry(geometry, error)) return nullptr;
+
+  const float* vertices = &geometry.vertices[0].x;
+  const int vertex_count = static_cast<int>(geometry.vertices.size());
+  const int triangle_count = static_cast<int>(geometry.indices.size() / 3);
+  std::vector<int> triangles(geometry.indices.begin(), geometry.indices.end());
+  std::vector<unsigned char> areas(geometry.areas.begin(), geometry.areas.end());
+  if (areas.empty()) areas.assign(static_cast<size_t>(triangle_count), kNavWalkable);
+
+  rcConfig config{};
+  config.cs = settings.cell_size;
+  config.ch = settings.cell_height;
+  config.walkableSlopeAngle = settings.agent_max_slope;
+  config.walkableHeight = static_cast<int>(std::ceil(settings.agent_height / config.ch));
+  config.walkableClimb = static_cast<int>(std::floor(settings.agent_max_climb / config.ch));
+  config.walkableRadius = static_cast<int>(std::ceil(settings.agent_radius / config.cs));
+  config.maxEdgeLen = static_cast<int>(kMaxEdgeLength / config.cs);
+  config.maxSimplificationError = kMaxSimplificationError;
+  config.minRegionArea = kMinRegionSize * kMinRegionSize;
+  config.mergeRegionArea = kMergeRegionSize * kMergeRegionSize;
+  config.maxVertsPerPoly = kMaxVertsPerPoly;
+  config.detailSampleDist = kDetailSampleDistance * config.cs;
+  config.detailSampleMaxError = kDetailSampleMaxError * config.ch;
+  rcCalcBounds(vertices, vertex_count, config.bmin, config.bmax);
+  rcCalcGridSize(config.bmin, config.bmax, config.cs, &config.width, &config.height);
+  if (static_cast<long long>(config.width) * config.height > kMaxGridCells) {
+    fail(error, "the geometry spans " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+                    " cells, expected at most 4096 x 4096 (raise cell_size)");
+    return nullptr;
+  }
+
+  BuildContext context;
+  const auto step_failed = [&](std::string_view step) {
+    std::string message = std::string(step) + " failed";
+    if (!context.last_error.empty()) message += ": " + context.last_error;
+    fail(error, std::move(message));
+    return nullptr;
+  };
+
+  std::unique_ptr<rcHeightfield, HeightfieldDeleter> heightfield(rcAllocHeightfield());
+  if (!heightfield || !rcCreateHeightfield(&context, *heightfield, config.width, config.height, config.bmin,
+                                           config.bmax, config.cs, config.ch)) {
+    return step_failed("creating the height field");
+  }
+  // Steep triangles lose their area; the rest keep the area the caller gave them.
+  rcClearUnwalkableTriangles(&context, config.walkableSlopeAngle, vertices, vertex_count, triangles.data(),
+                             triangle_count, areas.data());
+  if (!rcRasterizeTriangles(&context, vertices, vertex_count, triangles.data(), areas.data(), triangle_count,
+                            *heightfield, config.walkableClimb)) {
+    return step_failed("rasterising the triangles");
+  }
+  rcFilterLowHangingWalkableObstacles(&context, config.walkableClimb, *heightfield);
+  rcFilterLedgeSpans(&context, config.walkableHeight, config.walkableClimb, *heightfield);
+  rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *heightfield);
+
+  std::unique_ptr<rcCompactHeightfield, CompactHeightfieldDeleter> compact(rcAllocCompactHeightfield());
+  if (!compact || !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *heightfield,
+                                             *compact)) {
+    return step_failed("compacting the height field");
+  }
+  heightfield.reset();
+  if (!rcErodeWalkableArea(&context, config.walkableRadius, *compact)) return step_failed("eroding by the radius");
+  if (!rcBuildDistanceField(&context, *compact)) return step_failed("building the distance field");
+  if (!rcBuildRegions(&context, *compact, 0, config.minRegionArea, config.mergeRegionArea)) {
+    return step_failed("building regions");
+  }
+
+  std::unique_ptr<rcContourSet, ContourSetDeleter> contours(rcAllocContourSet());
+  if (!contours || !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen,
+                                    *contours)) {
+    return step_failed("building contours");
+  }
+  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polys(rcAllocPolyMesh());
+  if (!polys || !rcBuildPolyMesh(&context, *contours, config.maxVertsPerPoly, *polys)) {
+    return step_failed("building polygons");
+  }
+  std::unique_ptr<rcPolyMeshDetail, PolyMeshDetailDeleter> detail(rcAllocPolyMeshDetail());
+  if (!detail || !rcBuildPolyMeshDetail(&context, *polys, *compact, config.detailSampleDist,
+                                        config.detailSampleMaxError, *detail)) {
+    return step_failed("building the detail mesh");
+  }
+  if (polys->npolys == 0) {
+    fail(error, "no walkable surface: every triangle is of area 0, too steep, or too cramped for the agent");
+    return nullptr;
+  }
+  if (polys->nverts >= 0xffff) {
+    fail(error, "the mesh has " + std::to_string(polys->nverts) + " vertices, expected fewer than 65535");
+    return nullptr;
+  }
+
+  for (int i = 0; i < polys->npolys; ++i) {
+    const unsigned char area = polys->areas[i];
+    polys->flags[i] = (area >= 1 && area <= kNavMaxArea) ? static_cast<unsigned short>(1u << (area - 1)) : 0;
+  }
+
+  dtNavMeshCreateParams params{};
+  params.verts = polys->verts;
+  params.vertCount = polys->nverts;
+  params.polys = polys->polys;
+  params.polyAreas = polys->areas;
+  params.polyFlags = polys->flags;
+  params.polyCount = polys->npolys;
+  params.nvp = polys->nvp;
+  params.detailMeshes = detail->meshes;
+  params.detailVerts = detail->verts;
+  params.detailVertsCount = detail->nverts;
+  params.detailTris = detail->tris;
+  params.detailTriCount = detail->ntris;
+  params.walkableHeight = settings.agent_height;
+  params.walkableRadius = settings.agent_radius;
+  params.walkableClimb = settings.agent_max_climb;
+  rcVcopy(params.bmin, polys->bmin);
+  rcVcopy(params.bmax, polys->bmax);
+  params.cs = config.cs;
+  params.ch = config.ch;
+  params.buildBvTree = true;
+
+  unsigned char* data = nullptr;
+  int data_size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &data_size)) {
+    fail(error, "creating the Detour mesh data failed");
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->settings = settings;
+  impl->mesh.reset(dtAllocNavMesh());
+  if (!impl->mesh) {
+    dtFree(data);
+    fail(error, "out of memory");
+    return nullptr;
+  }
+  // The mesh owns data from here on, also when init fails.
+  if (dtStatusFailed(impl->mesh->init(data, data_size, DT_TILE_FREE_DATA))) {
+    fail(error, "loading the Detour mesh failed");
+    return nullptr;
+  }
+  impl->query.reset(dtAllocNavMeshQuery());
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh.get(), kQueryNodes))) {
+    fail(error, "creating the mesh query failed");
+    return nullptr;
+  }
+  return std::unique_ptr<NavMesh>(new NavMesh(std::move(impl)));
+}
+
+std::optional<glm::vec3> NavMesh::sample_position(glm::vec3 point, float max_distance, uint32_t area_mask) const {
+  dtQueryFilter filter;
+  filter.setIncludeFlags(detour_include_flags(area_mask));
+  if (filter.getIncludeFlags() == 0 || !finite(point)) return std::nullopt;
+  NearestPoint nearest;
+  if (!find_nearest_point(*impl_->query, filter, &point.x, max_distance, nearest)) return std::nullopt;
+  return glm::vec3(nearest.point[0], nearest.point[1], nearest.point[2]);
+}
+
+void NavMesh::debug_triangles(std::vector<glm::vec3>& out) const {
+  out.clear();
+  const dtNavMesh& mesh = *impl_->mesh;
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh.getTile(t);
+    if (!tile || !tile->header) continue;
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+      const dtPolyDetail& detail = tile->detailMeshes[p];
+      for (int i = 0; i < detail.triCount; ++i) {
+        const unsigned char* triangle = &tile->detailTris[(detail.triBase + i) * 4];
+        for (int k = 0; k < 3; ++k) {
+          // Detail indices below vertCount name the polygon's own vertices.
+          const float* v = triangle[k] < poly.vertCount
+                               ? &tile->verts[poly.verts[triangle[k]] * 3]
+                               : &tile->detailVerts[(detail.vertBase + triangle[k] - poly.vertCount) * 3];
+          out.emplace_back(v[0], v[1], v[2]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace colony

@@ -1,0 +1,280 @@
+// Draws small scenes in a real window (run under xvfb-run -a) and checks what lands on screen.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <stb_image.h>
+
+#include "app/render/camera_matrices.h"
+#include "app/render/renderer.h"
+#include "app/render/screenshot.h"
+#include "app/render/window.h"
+
+namespace colony::render {
+namespace {
+
+constexpr glm::ivec2 kSize{640, 360};
+constexpr glm::vec4 kGround{0.3f, 0.6f, 0.25f, 1};
+constexpr glm::vec4 kCreature{0.85f, 0.2f, 0.12f, 1};
+constexpr glm::vec4 kBox{0.2f, 0.35f, 0.9f, 1};
+constexpr glm::vec4 kButton{0.95f, 0.7f, 0.1f, 1};
+
+// A screenshot read back from its PNG, addressed like the UI: origin at the bottom left.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  glm::vec3 at(int x, int y) const {
+    const std::size_t i = (std::size_t(height - 1 - y) * std::size_t(width) + std::size_t(x)) * 3;
+    return glm::vec3(rgb[i], rgb[i + 1], rgb[i + 2]) / 255.0f;
+  }
+  glm::vec3 at(glm::vec2 p) const { return at(int(p.x), int(p.y)); }
+};
+
+// Hue and saturation without brightness, so lit and shaded faces of one colour compare equal.
+glm::vec3 chroma(glm::vec3 c) { return c / std::max(c.r + c.g + c.b, 1e-3f); }
+bool same_hue(glm::vec3 pixel, glm::vec4 color, float tolerance = 0.06f) {
+  return glm::distance(chroma(pixel), chroma(glm::vec3(color))) < tolerance && pixel.r + pixel.g + pixel.b > 0.05f;
+}
+float brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3; }
+
+glm::quat looking(glm::vec3 from, glm::vec3 to) { return glm::quatLookAtLH(glm::normalize(to - from), glm::vec3(0, 1, 0)); }
+
+MeshInstance ground_plane() {
+  return {MeshKind::Plane, glm::scale(glm::mat4(1), glm::vec3(10, 1, 10)), kGround};
+}
+
+MeshInstance box_at(glm::vec3 position, glm::vec4 color, float size = 1) {
+  return {MeshKind::Box, glm::scale(glm::translate(glm::mat4(1), position), glm::vec3(size)), color};
+}
+
+class RenderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    window_ = Window::create("render test", kSize.x, kSize.y, &window_error_).release();
+    if (window_) renderer_ = new Renderer();
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    delete window_;
+    renderer_ = nullptr;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(window_, nullptr) << "no window for the render tests (" << window_error_
+                                << "); run them under a display, e.g. xvfb-run -a";
+  }
+
+  // Draws the frame and whatever paint() puts on the UI, then reads the picture back.
+  template <typename Paint>
+  Picture capture(const RenderFrame& frame, Paint paint) {
+    std::vector<SDL_Event> events;
+    window_->poll(events);
+    const glm::ivec2 size = window_->size();
+    renderer_->draw(frame, size);
+    window_->begin_ui();
+    paint(window_->ui());
+    window_->end_ui();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("colony_render_test_" + std::to_string(getpid()) + ".png")).string();
+    std::string error;
+    EXPECT_TRUE(write_screenshot_png(path, size, &error)) << error;
+    window_->present();
+    Picture picture;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    EXPECT_NE(data, nullptr) << "could not read back " << path;
+    if (data) {
+      picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
+      stbi_image_free(data);
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(picture.width, size.x);
+    EXPECT_EQ(picture.height, size.y);
+    return picture;
+  }
+  Picture capture(const RenderFrame& frame) {
+    return capture(frame, [](UiPainter&) {});
+  }
+
+  static Window* window_;
+  static Renderer* renderer_;
+  static std::string window_error_;
+};
+
+Window* RenderTest::window_ = nullptr;
+Renderer* RenderTest::renderer_ = nullptr;
+std::string RenderTest::window_error_;
+
+TEST_F(RenderTest, DrawsSkyGroundCreatureAndButton) {
+  RenderFrame frame;
+  frame.camera.position = {0, 2, -7};
+  frame.camera.rotation = looking(frame.camera.position, {0, 0.4f, 0});
+  frame.meshes = {ground_plane(), box_at({-3, 0.5f, 1}, kBox)};
+  Creature creature;
+  creature.size = 2.5f;
+  creature.color = kCreature;
+  creature.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));  // side on
+  frame.creatures = {creature};
+  const UiRect button{{20, 20}, {220, 80}};
+  const Picture picture = capture(frame, [&](UiPainter& ui) { ui.button(button, kButton, UiPainter::ButtonLook::Normal); });
+  ASSERT_FALSE(picture.rgb.empty());
+  const int w = picture.width, h = picture.height;
+
+  for (int x = 0; x < w; x += 40) {
+    const glm::vec3 sky = picture.at(x, h - 1);
+    const glm::vec3 low = glm::min(frame.sky.top, frame.sky.horizon) - 0.03f;
+    const glm::vec3 high = glm::max(frame.sky.top, frame.sky.horizon) + 0.03f;
+    EXPECT_TRUE(glm::all(glm::greaterThanEqual(sky, low)) && glm::all(glm::lessThanEqual(sky, high)))
+        << "top row at x " << x << " is not sky: " << sky.r << " " << sky.g << " " << sky.b;
+  }
+  EXPECT_TRUE(same_hue(picture.at(w / 2, 2), kGround)) << "bottom centre is not ground";
+
+  int creature_pixels = 0;
+  for (int y = h / 2 - 20; y < h / 2 + 20; ++y)
+    for (int x = w / 2 - 20; x < w / 2 + 20; ++x) creature_pixels += same_hue(picture.at(x, y), kCreature, 0.08f);
+  EXPECT_GT(creature_pixels, 40 * 40 / 3) << "the middle does not show the creature";
+
+  const glm::vec3 face = picture.at((button.min + button.max) * 0.5f);
+  EXPECT_LT(glm::distance(face, glm::vec3(kButton)), 0.02f) << "button centre " << face.r << " " << face.g << " " << face.b;
+  EXPECT_FALSE(same_hue(picture.at(button.max + glm::vec2(30, 30)), kButton)) << "the button spills out of its rect";
+
+  std::set<int> colours;
+  for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3 * 97)
+    colours.insert(picture.rgb[i] / 16 * 256 + picture.rgb[i + 1] / 16 * 16 + picture.rgb[i + 2] / 16);
+  EXPECT_GT(colours.size(), 12u) << "the picture is nearly blank";
+}
+
+// x right, y up, z forward: the screen must not come out mirrored or turned.
+TEST_F(RenderTest, PutsWorldDirectionsWhereALeftHandedCameraSeesThem) {
+  const struct {
+    const char* what;
+    float camera_yaw;
+    glm::vec3 box;
+    glm::vec2 expected;  // fraction of the screen from the bottom left
+  } cases[] = {
+      {"right", 0, {6, 0, 10}, {0.79f, 0.5f}},
+      {"left", 0, {-6, 0, 10}, {0.21f, 0.5f}},
+      {"up", 0, {0, 4, 10}, {0.5f, 0.85f}},
+      {"ahead after turning right", 90, {10, 0, 0}, {0.5f, 0.5f}},
+      {"left after turning right", 90, {10, 0, 6}, {0.21f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    RenderFrame frame;
+    frame.camera.rotation = glm::angleAxis(glm::radians(c.camera_yaw), glm::vec3(0, 1, 0));
+    frame.meshes = {box_at(c.box, kBox, 1.5f)};
+    const Picture picture = capture(frame);
+    ASSERT_FALSE(picture.rgb.empty());
+    const glm::vec2 at = c.expected * glm::vec2(picture.width, picture.height);
+    EXPECT_TRUE(same_hue(picture.at(at), kBox)) << c.what;
+    if (glm::distance(c.expected, glm::vec2(0.5f)) > 0.1f) {
+      const glm::vec2 mirrored{float(picture.width) - at.x, float(picture.height) - at.y};
+      EXPECT_FALSE(same_hue(picture.at(mirrored), kBox)) << c.what << " also shows on the opposite side";
+    }
+    const auto projected = world_to_screen(frame.camera, {picture.width, picture.height}, c.box);
+    ASSERT_TRUE(projected.has_value()) << c.what;
+    EXPECT_TRUE(same_hue(picture.at(*projected), kBox)) << c.what << ": world_to_screen disagrees with the picture";
+  }
+}
+
+TEST_F(RenderTest, ShadowsFallAwayFromTheLight) {
+  RenderFrame frame;
+  frame.camera.position = {0, 20, 0};
+  frame.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));  // straight down
+  frame.light.direction = glm::normalize(glm::vec3(1, -1, 0));
+  frame.meshes = {ground_plane(), box_at({0, 3, 0}, kBox, 1.5f)};
+  const Picture picture = capture(frame);
+  ASSERT_FALSE(picture.rgb.empty());
+  const glm::ivec2 size{picture.width, picture.height};
+  // Light going toward +x from 3 up drops the box's shadow 3 along +x.
+  const glm::vec3 shadowed = picture.at(*world_to_screen(frame.camera, size, {3, 0, 0}));
+  const glm::vec3 lit = picture.at(*world_to_screen(frame.camera, size, {-3, 0, 0}));
+  EXPECT_TRUE(same_hue(shadowed, kGround));
+  EXPECT_TRUE(same_hue(lit, kGround));
+  EXPECT_LT(brightness(shadowed), brightness(lit) * 0.7f);
+}
+
+TEST_F(RenderTest, FogTurnsFarThingsToTheFogColour) {
+  RenderFrame frame;
+  frame.fog.start = 10;
+  frame.fog.end = 50;
+  frame.fog.color = {0.9f, 0.9f, 0.9f};
+  frame.meshes = {box_at({-2, 0, 5}, kBox, 2), box_at({12, 0, 80}, kBox, 20)};
+  const Picture picture = capture(frame);
+  ASSERT_FALSE(picture.rgb.empty());
+  const glm::ivec2 size{picture.width, picture.height};
+  EXPECT_TRUE(same_hue(picture.at(*world_to_screen(frame.camera, size, {-2, 0, 5})), kBox));
+  const glm::vec3 far = picture.at(*world_to_screen(frame.camera, size, {12, 0, 80}));
+  EXPECT_LT(glm::distance(far, frame.fog.color), 0.03f);
+}
+
+TEST_F(RenderTest, BarsFillFromTheLeftAsTheCameraSeesThem) {
+  const glm::vec4 bar_color{0.1f, 0.9f, 0.2f, 1};
+  for (float yaw : {0.0f, 180.0f}) {
+    RenderFrame frame;
+    frame.camera.rotation = glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0));
+    const glm::vec3 ahead = frame.camera.rotation * glm::vec3(0, 0, 4);
+    frame.bars = {{ahead, 2, 0.5f, 0.5f, bar_color}};
+    const Picture picture = capture(frame);
+    ASSERT_FALSE(picture.rgb.empty());
+    const glm::vec3 right = frame.camera.rotation * glm::vec3(1, 0, 0);
+    const glm::ivec2 size{picture.width, picture.height};
+    EXPECT_TRUE(same_hue(picture.at(*world_to_screen(frame.camera, size, ahead - right * 0.5f)), bar_color)) << yaw;
+    const glm::vec3 empty = picture.at(*world_to_screen(frame.camera, size, ahead + right * 0.5f));
+    EXPECT_FALSE(same_hue(empty, bar_color)) << yaw << ": the fill reaches the right half";
+    EXPECT_LT(brightness(empty), 0.4f) << yaw << ": the empty part should show the dark backing";
+  }
+}
+
+TEST_F(RenderTest, UiPainterFillsAndAlignsInBottomLeftPixels) {
+  const glm::vec4 ink{1, 0.1f, 0.8f, 1};
+  const UiRect across{{40, 40}, {240, 80}}, upward{{300, 40}, {340, 240}}, label{{40, 150}, {280, 200}};
+  const Picture picture = capture(RenderFrame{}, [&](UiPainter& ui) {
+    ui.image(across, ink, 0.25f, true);
+    ui.image(upward, ink, 0.25f, false);
+    ui.text(label, "Right", 32, ink, TextAlign::Right);
+  });
+  ASSERT_FALSE(picture.rgb.empty());
+  auto inked = [&](glm::vec2 p) { return glm::distance(picture.at(p), glm::vec3(ink)) < 0.05f; };
+  EXPECT_TRUE(inked({60, 60}));    // first quarter from the left
+  EXPECT_FALSE(inked({120, 60}));  // past the fill
+  EXPECT_TRUE(inked({320, 60}));   // first quarter from the bottom
+  EXPECT_FALSE(inked({320, 150}));
+
+  int left = 0, right = 0;
+  for (int y = 150; y < 200; ++y)
+    for (int x = 40; x < 280; ++x) (x < 160 ? left : right) += same_hue(picture.at(x, y), ink, 0.1f);
+  EXPECT_GT(right, 50) << "no text drawn";
+  EXPECT_EQ(left, 0) << "right-aligned text reaches the left half";
+}
+
+TEST_F(RenderTest, ScreenshotNamesTheFileItCouldNotWrite) {
+  std::string error;
+  EXPECT_FALSE(write_screenshot_png("/nonexistent-folder/shot.png", {4, 4}, &error));
+  EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos) << error;
+  EXPECT_FALSE(write_screenshot_png("shot.png", {0, 4}, &error));
+  EXPECT_NE(error.find("size must be positive"), std::string::npos) << error;
+}
+
+TEST(WindowDeathTest, ReportsAMissingDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("DISPLAY", ":65000", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::string error;
+        auto window = Window::create("no display", 320, 200, &error);
+        std::fprintf(stderr, "%s", error.c_str());
+        std::exit(window == nullptr && !error.empty() ? 3 : 4);
+      },
+      testing::ExitedWithCode(3), "display");
+}
+
+}  // namespace
+}  // namespace colony::render
