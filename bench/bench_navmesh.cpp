@@ -1,6 +1,7 @@
 // One frame of a 200-agent crowd on a 100 x 100 level with 36 boxes, through NavCrowd
 // and through dtCrowd directly on the same mesh, with the same agents and destinations.
-// The layer should stay within 1.3x of the raw library.
+// The layer should stay within 1.3x of the raw library. BM_Crowd_Agents runs the same
+// crowd as scene objects through the navigation module.
 
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
@@ -12,9 +13,12 @@
 
 #include <glm/vec3.hpp>
 
+#include "platform/engine/engine.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
+#include "platform/navmesh/nav_mesh_agent.h"
 #include "platform/navmesh/nav_mesh_detour.h"
+#include "platform/navmesh/navigation_module.h"
 
 namespace colony {
 namespace {
@@ -163,8 +167,32 @@ void BM_Crowd_Raw(benchmark::State& state) {
   run_frames(state, [&] { crowd->update(kFrame, nullptr); }, request);
 }
 
+// The same crowd as scene objects with NavMeshAgent components: the navigation step
+// with its pose writes and turns, to compare with BM_Crowd_Layer.
+void BM_Crowd_Agents(benchmark::State& state) {
+  const Scenario& s = scenario();
+  Engine engine{EngineOptions{}};
+  NavigationModule* module = engine.module<NavigationModule>();
+  // The benchmark's mesh, lent to the module without ownership.
+  module->scene_loaded(SceneDocument{}, std::shared_ptr<NavMesh>(s.mesh.get(), [](NavMesh*) {}));
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < kAgents; ++i) {
+    GameObject& object = engine.scene().create_object("Agent");
+    object.transform().set_position(s.starts[i]);
+    agents.push_back(&object.add_component<NavMeshAgent>());
+    if (!agents.back()->set_destination(s.destinations[i])) {
+      state.SkipWithError("agent not placed");
+      return;
+    }
+  }
+  run_frames(
+      state, [&] { module->navigation_step(kFrame); },
+      [&](int agent, glm::vec3 point) { agents[agent]->set_destination(point); });
+}
+
 BENCHMARK(BM_Crowd_Layer)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crowd_Raw)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd_Agents)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace colony

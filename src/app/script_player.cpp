@@ -25,8 +25,7 @@ void ScriptPlayer::apply(const ScriptEvent& event) {
   };
   switch (event.kind) {
     case ScriptEvent::Kind::Axis:
-      (event.name == "Horizontal" ? stick_.x : stick_.y) = event.value;
-      input->scripted_stick(stick_);
+      input->scripted_axis(event.name, event.value);
       break;
     case ScriptEvent::Kind::KeyDown:
       input->key_down(*key_from_name(event.name));

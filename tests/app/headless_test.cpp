@@ -42,6 +42,8 @@ struct BadScene {
   const char* expected;  // expected in the message
 };
 
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
+
 class HeadlessBadScene : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(HeadlessBadScene, IsRejectedWithTheFileAndThePlace) {

@@ -27,6 +27,12 @@ nlohmann::json parse_json_text(const std::string& text, const std::string& file_
     if (colon != std::string::npos) what = what.substr(colon + 2);
     throw AssetError(file_name, "line " + std::to_string(line) + ", column " + std::to_string(column),
                      "not valid JSON (" + what + ")");
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for a double is reported without a place.
+    std::string what = e.what();
+    const auto bracket = what.find("] ");
+    if (bracket != std::string::npos) what = what.substr(bracket + 2);
+    throw AssetError(file_name, "", "not valid JSON (" + what + ")");
   }
 }
 

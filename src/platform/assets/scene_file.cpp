@@ -132,7 +132,7 @@ void check_object(const std::string& file, Place& place, const json& object, boo
   }
   if (auto it = object.find("layer"); it != object.end()) {
     PlaceGuard guard(place, "layer");
-    if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31)
+    if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 31)
       fail_at(file, place, "expected a whole number from 0 to 31, found " + describe(*it));
   }
   bool active = true;

@@ -97,8 +97,10 @@ void Engine::step(float real_dt) {
     for (auto& m : modules_) m->physics_step(clock_.fixed_step);
     clock_.in_physics_step = false;
   }
-  // A long stall does not run dozens of steps later.
-  if (steps == Time::kMaxPhysicsStepsPerFrame) clock_.physics_accumulator = std::min<double>(clock_.physics_accumulator, clock_.fixed_step);
+  // A long stall does not run dozens of steps later; keeping less than a whole step also
+  // means no step runs in a following frame at time scale 0.
+  if (steps == Time::kMaxPhysicsStepsPerFrame)
+    clock_.physics_accumulator = std::fmod(clock_.physics_accumulator, static_cast<double>(clock_.fixed_step));
   if (clock_.physics_accumulator < 0.0) clock_.physics_accumulator = 0.0;
   // 4. Per-frame steps.
   scene_->run_updates();

@@ -7,6 +7,7 @@
 //   }
 //   COLONY_REGISTER_COMPONENT(Levels)
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -36,6 +37,10 @@ struct FieldCodec<int> {
   static constexpr const char* expected = "a whole number";
   static void read(int& v, const Json& j, LoadContext& c) {
     if (!j.is_number_integer()) c.fail(expected);
+    // Out of range would wrap to some other number without a word.
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(INT32_MAX)
+                                             : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+    if (!fits) c.fail("a whole number from -2147483648 to 2147483647");
     v = j.get<int>();
   }
 };

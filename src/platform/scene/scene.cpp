@@ -10,6 +10,13 @@
 namespace colony {
 namespace {
 Scene* g_current = nullptr;
+
+size_t count_tree(const GameObject& object) {
+  size_t n = 1;
+  for (auto& child : object.children()) n += count_tree(*child);
+  return n;
+}
+
 std::function<void(GameObject&, bool)> g_activation_observer;
 // Deferred calls are due within this much of their time (float frame times add up).
 constexpr double kDueTolerance = 1e-6;
@@ -44,7 +51,6 @@ void Scene::report_failure(const Component& component, const char* step, const s
 GameObject& Scene::create_object(std::string name, GameObject* parent) {
   std::unique_ptr<GameObject> object(new GameObject(*this, std::move(name)));
   GameObject& ref = *object;
-  ++object_count_;
   if (parent) {
     ref.parent_ = parent;
     ref.is_template_ = parent->is_template_;
@@ -53,6 +59,7 @@ GameObject& Scene::create_object(std::string name, GameObject* parent) {
   } else {
     roots_.push_back(std::move(object));
   }
+  if (!ref.is_template_) ++object_count_;  // the parts of templates are not in the scene
   if (activation_held_ > 0 && !ref.is_template_ && !ref.pending_activation_) {
     ref.pending_activation_ = true;
     awaiting_activation_.push_back(&ref);
@@ -101,7 +108,21 @@ std::unique_ptr<GameObject> Scene::clone_tree(const GameObject& model, GameObjec
   return copy;
 }
 
+namespace {
+// Checked before anything is made, so a failed copy leaves no half-made objects behind.
+void check_copyable(const GameObject& model) {
+  for (auto& component : model.components()) {
+    const ComponentType* type = component->type();
+    if (!type || !type->clone)
+      throw std::runtime_error("a " + std::string(component->type_name()) + " on " + model.path() +
+                               " cannot be copied");
+  }
+  for (auto& child : model.children()) check_copyable(*child);
+}
+}  // namespace
+
 GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent) {
+  check_copyable(model);
   HandleRemap remap;
   std::vector<std::pair<Component*, const Component*>> pairs;
   std::unique_ptr<GameObject> copy = clone_tree(model, parent, remap, pairs);
@@ -197,6 +218,7 @@ void Scene::release_activation() {
 void Scene::discard(std::vector<GameObject*> roots) {
   for (GameObject* root : roots) {
     std::erase(awaiting_activation_, root);
+    if (!root->is_template_) object_count_ -= count_tree(*root);
     unregister_tree(*root);
     detach(*root);  // freed here
   }
@@ -399,12 +421,7 @@ std::unique_ptr<GameObject> Scene::detach(GameObject& object) {
 }
 
 void Scene::destroy_now(GameObject& object) {
-  std::function<size_t(GameObject&)> count = [&](GameObject& o) {
-    size_t n = 1;
-    for (auto& child : o.children_) n += count(*child);
-    return n;
-  };
-  object_count_ -= count(object);
+  object_count_ -= count_tree(object);
   unregister_tree(object);
   detach(object);
 }

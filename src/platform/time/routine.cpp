@@ -18,6 +18,16 @@ constexpr double kDueTolerance = 1e-6;
 void RoutineList::stop_all() {
   while (head_) {
     RoutinePromise* promise = head_;
+    if (promise->running) {
+      // Its step is on the stack (it switched off its own object): the step finishes
+      // and the frame goes at the next wait.
+      head_ = promise->next;
+      if (head_) head_->prev = nullptr;
+      promise->list = nullptr;
+      promise->prev = promise->next = nullptr;
+      promise->cancelled = true;
+      continue;
+    }
     // Destroying the frame runs the promise's destructor, which unlinks it.
     std::coroutine_handle<RoutinePromise>::from_promise(*promise).destroy();
   }
@@ -62,6 +72,11 @@ RoutinePromise::~RoutinePromise() {
 
 void WaitSeconds::await_suspend(std::coroutine_handle<RoutinePromise> handle) const {
   RoutinePromise& promise = handle.promise();
+  if (promise.cancelled || !promise.scheduler) {
+    handle.destroy();  // nothing of this awaiter is touched after this
+    return;
+  }
+  promise.running = false;
   promise.scheduler->wait(promise, kind, seconds);
 }
 
@@ -86,6 +101,7 @@ void RoutineScheduler::start(Routine routine, RoutineList& owner, const char* la
   promise.next = owner.head_;
   if (owner.head_) owner.head_->prev = &promise;
   owner.head_ = &promise;
+  promise.running = true;
   handle.resume();
 }
 
@@ -153,6 +169,7 @@ void RoutineScheduler::resume_due(double game_time, double real_time, uint64_t f
     if (!best) break;
     best_heap->remove(best);
     best->kind = WaitKind::None;
+    best->running = true;
     std::coroutine_handle<RoutinePromise>::from_promise(*best).resume();
   }
   std::vector<RoutinePromise*> held;

@@ -68,6 +68,8 @@ struct RoutinePromise {
   uint64_t earliest_frame = 0;
   int32_t heap_index = -1;
   WaitKind kind = WaitKind::None;
+  bool running = false;    // between a resume and the next wait
+  bool cancelled = false;  // stopped during its own step: ends at its next wait
 
   Routine get_return_object() { return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }

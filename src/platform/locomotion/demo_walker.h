@@ -1,0 +1,38 @@
+#pragma once
+// Drives a locomotion body along a fixed path for the demonstration scene: each leg
+// of the path is a world direction held for some seconds. The body walks along its
+// own forward axis and turns toward the direction laid onto its ground plane, so on
+// a wall that faces the direction it simply keeps climbing.
+
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/handle.h"
+
+namespace colony {
+
+template <class T>
+class TypeBuilder;
+class LocomotionBody;
+
+class DemoWalker final : public Component {
+ public:
+  Ref<LocomotionBody> body;
+  std::vector<Vec3> directions;
+  std::vector<float> seconds;  // how long each direction is held
+  bool running = false;
+
+  // The leg of the path now walked; directions.size() once the path is done.
+  size_t leg() const { return leg_; }
+
+  void fixed_update() override;
+
+  static void reflect(TypeBuilder<DemoWalker>& t);
+
+ private:
+  size_t leg_ = 0;
+  float elapsed_ = 0.0f;
+};
+
+}  // namespace colony

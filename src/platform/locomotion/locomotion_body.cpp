@@ -1,0 +1,301 @@
+#include "platform/locomotion/locomotion_body.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "platform/animation/animator.h"
+#include "platform/locomotion/locomotion_module.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/reflect.h"
+#include "platform/time/time.h"
+
+namespace colony {
+namespace {
+
+constexpr std::string_view kWalkBool = "walk";
+constexpr std::string_view kRunBool = "runn";
+
+constexpr float kTiny = 1e-6f;
+// A surface ahead whose normal turns at least this far from the ground's is climbed
+// onto (a wall, a step, a ceiling met from a wall).
+constexpr float kClimbAngle = 30.0f;
+// How far below the surface the edge probe looks back for the face beyond an edge.
+constexpr float kEdgeDepth = 0.05f;
+// In the air, a surface this close under the feet is gripped.
+constexpr float kGripReach = 0.1f;
+// Past a hit on the body's own collider, the ray goes on from a little further.
+constexpr float kSkipOwn = 1e-3f;
+constexpr float kStepSeconds = 0.12f;
+constexpr float kStepArc = 0.25f;  // of the leg length
+constexpr int kMaxLegs = 64;
+
+}  // namespace
+
+void LocomotionBody::reflect(TypeBuilder<LocomotionBody>& t) {
+  t.field("walk_speed", &LocomotionBody::walk_speed);
+  t.field("run_speed", &LocomotionBody::run_speed);
+  t.field("turn_speed", &LocomotionBody::turn_speed);
+  t.field("body_radius", &LocomotionBody::body_radius);
+  t.field("body_height", &LocomotionBody::body_height);
+  t.field("leg_count", &LocomotionBody::leg_count);
+  t.field("leg_length", &LocomotionBody::leg_length);
+  t.field("step_distance", &LocomotionBody::step_distance);
+  t.field("ground_check_distance", &LocomotionBody::ground_check_distance);
+  t.field("surface_align_speed", &LocomotionBody::surface_align_speed);
+  t.field("layer_mask", &LocomotionBody::layer_mask);
+  t.field("animator", &LocomotionBody::animator_ref);
+}
+
+void LocomotionBody::awake() {
+  if (!animator_ref) animator_ref = game_object().get_component<Animator>();
+  keep_kinematic();
+  size_legs();
+}
+
+void LocomotionBody::on_enable() {
+  pending_motion_ = Vec3(0.0f);
+  keep_kinematic();
+  if (LocomotionModule* module = LocomotionModule::current()) module->add(*this);
+}
+
+void LocomotionBody::on_disable() {
+  if (LocomotionModule* module = LocomotionModule::current()) module->remove(*this);
+}
+
+Animator* LocomotionBody::animator() const {
+  if (Animator* a = animator_ref.get()) return a;
+  return game_object().get_component<Animator>();
+}
+
+Vec3 LocomotionBody::ground_normal() const { return ground_check_ && grounded_ ? normal_ : kWorldUp; }
+
+void LocomotionBody::walk(Vec3 direction) { move(direction, walk_speed, false); }
+void LocomotionBody::run(Vec3 direction) { move(direction, run_speed, true); }
+
+void LocomotionBody::move(Vec3 direction, float speed, bool running) {
+  const float length = glm::length(direction);
+  if (!(length >= std::numeric_limits<float>::epsilon())) return;
+  // Commands from a per-frame step move by that frame's time.
+  const float dt = Time::in_physics_step() ? Time::fixed_delta_time() : Time::delta_time();
+  pending_motion_ += direction * (std::min(length, 1.0f) / length * speed * dt);
+  if (Animator* a = animator()) {
+    a->set_bool(kWalkBool, !running);
+    a->set_bool(kRunBool, running);
+  }
+}
+
+void LocomotionBody::turn(Vec3 direction) {
+  Transform& t = transform();
+  const Quat rotation = t.rotation();
+  const Vec3 up = up_of(rotation);
+  const Vec3 goal = normalize_or_zero(project_on_plane(direction, up));
+  if (goal == Vec3(0.0f)) return;
+  const float angle = signed_angle(forward_of(rotation), goal, up);
+  if (std::abs(angle) < 1e-3f) return;
+  const float limit = std::max(0.0f, turn_speed);
+  t.set_rotation(angle_axis(std::clamp(angle, -limit, limit), up) * rotation);
+}
+
+std::optional<RaycastHit> LocomotionBody::cast(Vec3 origin, Vec3 direction, float length) {
+  float travelled = 0.0f;
+  while (rays_ < kMaxRaysPerStep && length > 0.0f) {
+    ++rays_;
+    std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length, static_cast<uint32_t>(layer_mask));
+    if (!hit) return std::nullopt;
+    const GameObject* other = hit->object.get();
+    if (other != &game_object() && !other->is_descendant_of(game_object())) {
+      hit->distance += travelled;
+      return hit;
+    }
+    const float skip = hit->distance + kSkipOwn;
+    origin += direction * skip;
+    length -= skip;
+    travelled += skip;
+  }
+  return std::nullopt;
+}
+
+void LocomotionBody::settle(float dt) {
+  rays_ = 0;
+  if (static_cast<int>(legs_.size()) != std::clamp(leg_count, 0, kMaxLegs)) size_legs();
+  Transform& t = transform();
+  Vec3 position = t.position();
+  Quat rotation = t.rotation();
+  const Vec3 motion = pending_motion_;
+  pending_motion_ = Vec3(0.0f);
+
+  if (!ground_check_ && grounded_) {
+    grounded_ = false;
+    vertical_velocity_ = 0.0f;
+  }
+  if (grounded_) follow_surface(motion, position, rotation);
+  else fall(motion, dt, position, rotation);
+  align_up(ground_normal(), rotation);
+
+  if (position != t.position()) t.set_position(position);
+  if (rotation != t.rotation()) t.set_rotation(rotation);
+  place_legs(dt);
+  rays_last_step_ = rays_;
+}
+
+void LocomotionBody::follow_surface(Vec3 motion, Vec3& position, Quat rotation) {
+  const float height = body_height;
+  Vec3 normal = normal_;
+  const Vec3 along = project_on_plane(motion, normal);
+  const float distance = glm::length(along);
+  Vec3 heading = distance > kTiny ? along / distance : normalize_or_zero(project_on_plane(forward_of(rotation), normal));
+
+  if (distance > kTiny) {
+    const std::optional<RaycastHit> ahead = cast(position, heading, body_radius + distance);
+    if (ahead && angle_between(ahead->normal, normal) > kClimbAngle) {
+      // Stop short of it; it is the ground from now on (the up axis follows smoothly).
+      position += heading * std::clamp(ahead->distance - body_radius, 0.0f, distance);
+      normal = ahead->normal;
+    } else {
+      position += along;
+    }
+  }
+
+  if (const std::optional<RaycastHit> below = cast(position, -normal, height + ground_check_distance)) {
+    land(*below, position);
+    return;
+  }
+  // Past an edge: the face beyond it lies behind and below the body.
+  if (heading != Vec3(0.0f)) {
+    const Vec3 under = position - normal * (height + kEdgeDepth);
+    if (const std::optional<RaycastHit> beyond = cast(under, -heading, body_radius + distance + kEdgeDepth)) {
+      land(*beyond, position);
+      return;
+    }
+    const Vec3 diagonal = glm::normalize(-normal - heading);
+    if (const std::optional<RaycastHit> corner = cast(position, diagonal, 2.0f * (height + body_radius))) {
+      land(*corner, position);
+      return;
+    }
+  }
+  grounded_ = false;
+  vertical_velocity_ = 0.0f;
+}
+
+void LocomotionBody::fall(Vec3 motion, float dt, Vec3& position, Quat rotation) {
+  if (ground_check_) {
+    if (const std::optional<RaycastHit> grip = cast(position, -up_of(rotation), body_height + kGripReach)) {
+      land(*grip, position);
+      return;
+    }
+  }
+  vertical_velocity_ += Physics::kGravity.y * dt;
+  const Vec3 step = project_on_plane(motion, kWorldUp) + Vec3(0.0f, vertical_velocity_ * dt, 0.0f);
+  const float length = glm::length(step);
+  if (length <= kTiny) return;
+  const std::optional<RaycastHit> hit = cast(position, step / length, length + body_height);
+  if (!hit) {
+    position += step;
+    return;
+  }
+  if (ground_check_) {
+    land(*hit, position);
+    return;
+  }
+  // Not gripping: it lies on what it fell onto, or slides down a wall.
+  position = hit->point + hit->normal * body_height;
+  if (hit->normal.y > 0.5f) vertical_velocity_ = 0.0f;
+}
+
+void LocomotionBody::land(const RaycastHit& hit, Vec3& position) {
+  normal_ = normalize_or_zero(hit.normal);
+  if (normal_ == Vec3(0.0f)) normal_ = kWorldUp;
+  position = hit.point + normal_ * body_height;
+  grounded_ = true;
+  vertical_velocity_ = 0.0f;
+}
+
+void LocomotionBody::align_up(Vec3 target, Quat& rotation) const {
+  const Vec3 up = up_of(rotation);
+  const float angle = angle_between(up, target);
+  if (angle < 1e-4f) return;
+  Vec3 axis = glm::cross(up, target);
+  if (glm::length(axis) < kTiny) axis = right_of(rotation);  // upside down: roll over the side
+  rotation = glm::normalize(angle_axis(std::min(angle, std::max(0.0f, surface_align_speed)), axis) * rotation);
+}
+
+void LocomotionBody::size_legs() {
+  const size_t count = static_cast<size_t>(std::clamp(leg_count, 0, kMaxLegs));
+  legs_.assign(count, Leg{});
+  leg_motion_.assign(count, LegMotion{});
+  legs_placed_ = false;
+}
+
+void LocomotionBody::place_legs(float dt) {
+  const size_t count = legs_.size();
+  if (count == 0) return;
+  const Transform& t = transform();
+  const Quat rotation = t.rotation();
+  const Vec3 centre = t.position();
+  const Vec3 up = up_of(rotation), forward = forward_of(rotation), right = right_of(rotation);
+  const Vec3 surface = centre - up * body_height;
+  const size_t rows = (count + 1) / 2;
+  const float bone = 0.5f * leg_length;
+
+  // Alternating gait: legs of one group step only while no leg of the other does.
+  bool group_stepping[2] = {false, false};
+  for (size_t i = 0; i < count; ++i)
+    if (legs_[i].stepping) group_stepping[(i + i / 2) % 2] = true;
+
+  for (size_t i = 0; i < count; ++i) {
+    Leg& leg = legs_[i];
+    LegMotion& motion = leg_motion_[i];
+    const float side = i % 2 == 0 ? -1.0f : 1.0f;
+    const size_t row = i / 2;
+    const float along = rows > 1 ? 1.0f - 2.0f * static_cast<float>(row) / static_cast<float>(rows - 1) : 0.0f;
+    leg.hip = centre + right * (side * 0.3f * body_radius) + forward * (along * 0.5f * body_radius);
+    leg.rest = surface + right * (side * (body_radius + 0.2f * leg_length)) + forward * (along * 1.1f * body_radius);
+
+    const size_t group = (i + row) % 2;
+    const float stray = glm::length(leg.foot - leg.rest);
+    if (!legs_placed_ || !grounded_ || stray > 3.0f * step_distance + leg_length) {
+      // First placement, dangling in the air, or left far behind (a teleport).
+      leg.foot = leg.rest;
+      leg.stepping = false;
+    } else if (leg.stepping) {
+      motion.to = leg.rest;
+      motion.progress = std::min(1.0f, motion.progress + dt / kStepSeconds);
+      const float p = motion.progress;
+      leg.foot = motion.from + (motion.to - motion.from) * p + up * (std::sin(p * 3.14159265f) * kStepArc * leg_length);
+      if (p >= 1.0f) leg.stepping = false;
+    } else if (stray > step_distance && !group_stepping[1 - group]) {
+      leg.stepping = true;
+      group_stepping[group] = true;
+      motion.from = leg.foot;
+      motion.to = leg.rest;
+      motion.progress = 0.0f;
+    }
+
+    // Two equal bones; the knee bends outward and up.
+    const Vec3 reach = leg.foot - leg.hip;
+    const float d = glm::length(reach);
+    if (d < kTiny) {
+      leg.knee = leg.hip + up * bone;
+      continue;
+    }
+    const Vec3 toward = reach / d;
+    const float half = 0.5f * std::min(d, 2.0f * bone);
+    Vec3 bend = normalize_or_zero(project_on_plane(up + right * side, toward));
+    if (bend == Vec3(0.0f)) bend = up;
+    leg.knee = leg.hip + toward * half + bend * std::sqrt(std::max(0.0f, bone * bone - half * half));
+  }
+  legs_placed_ = true;
+}
+
+void LocomotionBody::keep_kinematic() const {
+  if (Rigidbody* body = game_object().get_component<Rigidbody>(); body && !body->is_kinematic)
+    body->set_is_kinematic(true);
+}
+
+COLONY_REGISTER_COMPONENT(LocomotionBody)
+
+}  // namespace colony

@@ -1,0 +1,13 @@
+#include "platform/navmesh/navigation.h"
+
+#include "platform/navmesh/navigation_module.h"
+
+namespace colony {
+
+std::optional<Vec3> Navigation::sample_position(Vec3 point, float max_distance, uint32_t area_mask) {
+  const NavigationModule* module = NavigationModule::current();
+  if (!module || !module->mesh()) return std::nullopt;
+  return module->mesh()->sample_position(point, max_distance, area_mask);
+}
+
+}  // namespace colony

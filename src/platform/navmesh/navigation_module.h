@@ -1,0 +1,63 @@
+#pragma once
+// The scene's walkable mesh and the crowd its agents walk in. The mesh is built from
+// the scene file on the loading thread; the crowd lives on the main thread from the
+// scene's activation until the next scene unloads. Each navigation step moves every
+// agent that is on the mesh and writes its pose into its object.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/engine/engine_module.h"
+#include "platform/navmesh/nav_crowd.h"
+#include "platform/navmesh/nav_mesh.h"
+
+namespace colony {
+
+class Engine;
+class NavMeshAgent;
+
+class NavigationModule final : public EngineModule {
+ public:
+  explicit NavigationModule(Engine& engine);
+  ~NavigationModule() override;
+  NavigationModule(const NavigationModule&) = delete;
+  NavigationModule& operator=(const NavigationModule&) = delete;
+
+  // The running engine's module, or nullptr when no engine runs.
+  static NavigationModule* current();
+
+  std::shared_ptr<void> prepare_scene(const SceneDocument& document) override;
+  void scene_loaded(const SceneDocument& document, std::shared_ptr<void> prepared) override;
+  void scene_unloading() override;
+  void navigation_step(float dt) override;
+
+  // The scene's navigation settings (null: the defaults). Throws AssetError naming
+  // `file` and /navigation/<key> for an unknown key or a bad value.
+  static NavMeshSettings read_settings(const nlohmann::json& navigation, const std::string& file);
+  // nullptr when the document has no walkable triangles; AssetError when they give no mesh.
+  static std::shared_ptr<NavMesh> build_mesh(const SceneDocument& document);
+
+  // nullptr while the scene has no mesh.
+  const NavMesh* mesh() const { return mesh_.get(); }
+  // Live agents (enabled, object active), on the mesh or not, in the order they went live.
+  const std::vector<NavMeshAgent*>& agents() const { return agents_; }
+
+ private:
+  friend class NavMeshAgent;
+  // Called by the agent when it goes live and when it stops being live.
+  void add(NavMeshAgent& agent);
+  void remove(NavMeshAgent& agent);
+  // Puts a live agent into the crowd at its object's position; false when off the mesh.
+  bool join(NavMeshAgent& agent);
+  void leave(NavMeshAgent& agent);
+  NavCrowd* crowd() { return crowd_.get(); }
+
+  std::shared_ptr<const NavMesh> mesh_;
+  std::unique_ptr<NavCrowd> crowd_;  // declared after mesh_: it refers to the mesh
+  std::vector<NavMeshAgent*> agents_;
+};
+
+}  // namespace colony

@@ -1,0 +1,30 @@
+#include "loader_types.h"
+
+namespace colony::test {
+
+int LoaderProbe::awakes = 0;
+
+void LoaderProbe::awake() {
+  ++awakes;
+  references_ready_in_awake = target && marker;
+  for (const Ref<GameObject>& stop : route) references_ready_in_awake = references_ready_in_awake && stop;
+}
+
+void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {
+  t.field("count", &LoaderProbe::count);
+  t.field("speed", &LoaderProbe::speed);
+  t.field("armed", &LoaderProbe::armed);
+  t.field("label", &LoaderProbe::label);
+  t.field("offset", &LoaderProbe::offset);
+  t.field("tint", &LoaderProbe::tint);
+  t.field("target", &LoaderProbe::target);
+  t.field("marker", &LoaderProbe::marker);
+  t.field("route", &LoaderProbe::route);
+  t.field("steps", &LoaderProbe::steps);
+  t.field("spawn", &LoaderProbe::spawn);
+}
+
+COLONY_REGISTER_COMPONENT(LoaderMarker)
+COLONY_REGISTER_COMPONENT(LoaderProbe)
+
+}  // namespace colony::test

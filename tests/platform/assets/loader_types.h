@@ -1,0 +1,39 @@
+#pragma once
+// Component types the loader tests read scene files into.
+
+#include <string>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/reflect.h"
+
+namespace colony::test {
+
+class LoaderMarker : public Component {
+ public:
+  int id = 0;
+  static void reflect(TypeBuilder<LoaderMarker>& t) { t.field("id", &LoaderMarker::id); }
+};
+
+class LoaderProbe : public Component {
+ public:
+  int count = 0;
+  float speed = 1.0f;
+  bool armed = false;
+  std::string label;
+  Vec3 offset{0.0f};
+  Vec4 tint{1.0f};
+  Ref<GameObject> target;
+  Ref<LoaderMarker> marker;
+  std::vector<Ref<GameObject>> route;
+  std::vector<int> steps;
+  Ref<GameObject> spawn;
+  // Whether every reference was in place when the creation step ran.
+  bool references_ready_in_awake = false;
+
+  static int awakes;
+  void awake() override;
+  static void reflect(TypeBuilder<LoaderProbe>& t);
+};
+
+}  // namespace colony::test

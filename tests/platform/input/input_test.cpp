@@ -1,0 +1,225 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/input/input.h"
+#include "platform/input/input_module.h"
+#include "platform/input/joystick.h"
+#include "support/temp_folder.h"
+#include "support/test_world.h"
+
+namespace colony::test {
+namespace {
+
+using nlohmann::json;
+
+json hud_object(const std::string& name, float x, float y, float size, json control) {
+  return {{"name", name},
+          {"components",
+           {{{"type", "RectTransform"},
+             {"anchor_min", {0, 0}},
+             {"anchor_max", {0, 0}},
+             {"pivot", {0, 0}},
+             {"anchored_position", {x, y}},
+             {"size", {size, size}}},
+            control}}};
+}
+
+// A joystick centred on (100, 100) with a reach of 100 pixels, and two key buttons.
+std::string hud_scene(bool joystick_active = true) {
+  json stick = hud_object("Stick", 0, 0, 200, {{"type", "Joystick"}, {"dead_zone", 0.1}});
+  stick["active"] = joystick_active;
+  json hud = {{"name", "Hud"},
+              {"components", {{{"type", "Canvas"}}, {{"type", "RectTransform"}}}},
+              {"children",
+               {stick, hud_object("Run", 1000, 0, 100, {{"type", "KeyButton"}, {"key", "LeftShift"}}),
+                hud_object("Drop", 1100, 0, 100, {{"type", "KeyButton"}, {"key", "Space"}})}}};
+  return json{{"format", 1}, {"objects", {hud}}}.dump();
+}
+
+class InputLayer : public ::testing::Test {
+ protected:
+  InputModule& input() { return *world.engine().module<InputModule>(); }
+  Vec2 axes() const { return {Input::axis("Horizontal"), Input::axis("Vertical")}; }
+  void frame() { world.frames(1); }
+
+  TestWorld world;
+};
+
+TEST_F(InputLayer, JoystickDragGivesTheAxes) {
+  world.load_text(hud_scene());
+  struct Case {
+    Vec2 offset;
+    Vec2 axes;
+  };
+  const Case cases[] = {
+      {{100, 0}, {1, 0}},       {{50, 0}, {0.5f, 0}}, {{0, -100}, {0, -1}},
+      {{60, 80}, {0.6f, 0.8f}}, {{300, 0}, {1, 0}},  // held at the rim
+      {{5, 5}, {0, 0}},                              // inside the dead zone
+  };
+  for (const Case& c : cases) {
+    input().mouse_down({100, 100});
+    input().mouse_move(Vec2(100, 100) + c.offset);
+    frame();
+    EXPECT_NEAR(Input::axis("Horizontal"), c.axes.x, 1e-5f) << c.offset.x << ", " << c.offset.y;
+    EXPECT_NEAR(Input::axis("Vertical"), c.axes.y, 1e-5f) << c.offset.x << ", " << c.offset.y;
+    EXPECT_EQ(Input::free_drag_delta(), Vec2(0.0f)) << "a press on the joystick is not a free drag";
+    input().mouse_up(Vec2(100, 100) + c.offset);
+    frame();
+    EXPECT_EQ(axes(), Vec2(0.0f)) << "the knob springs back";
+  }
+}
+
+TEST_F(InputLayer, KeyboardAndControllerAddToTheJoystickClamped) {
+  world.load_text(hud_scene());
+  input().key_down(Key::D);
+  input().key_down(Key::Right);
+  input().key_down(Key::Up);
+  frame();
+  EXPECT_EQ(axes(), Vec2(1, 1)) << "both right keys still read 1";
+  input().key_up(Key::D);
+  input().key_up(Key::Right);
+  input().key_up(Key::Up);
+  input().controller_left_stick({-0.5f, 0.1f});  // the dead zone is radial: a small y passes with a large x
+  input().mouse_down({100, 100});
+  input().mouse_move({70, 100});
+  frame();
+  EXPECT_NEAR(Input::axis("Horizontal"), -0.8f, 1e-5f);
+  EXPECT_NEAR(Input::axis("Vertical"), 0.1f, 1e-5f);
+  input().controller_left_stick({0.1f, 0.1f});
+  frame();
+  EXPECT_NEAR(Input::axis("Horizontal"), -0.3f, 1e-5f) << "a resting stick reads 0";
+  EXPECT_THROW(Input::axis("Jump"), std::invalid_argument);
+}
+
+TEST_F(InputLayer, AHiddenJoystickSilencesEveryAxis) {
+  world.load_text(hud_scene());
+  GameObject& stick = *world.scene().find("Hud/Stick");
+  input().key_down(Key::A);
+  input().controller_left_stick({0, 1});
+  input().scripted_axis("Vertical", 0.5f);
+  frame();
+  EXPECT_EQ(axes(), Vec2(-1, 1));
+  stick.set_active(false);
+  EXPECT_EQ(axes(), Vec2(0, 0)) << "at once, within the frame";
+  frame();
+  EXPECT_EQ(axes(), Vec2(0, 0));
+  stick.set_active(true);
+  EXPECT_EQ(axes(), Vec2(-1, 1));
+}
+
+TEST(InputLayerLoad, AJoystickHiddenFromTheStartSilencesTheAxes) {
+  TempFolder assets;
+  assets.write("build.json", R"({"scenes": ["game.json"]})");
+  assets.write("game.json", hud_scene(false));
+  TestWorld world(assets.path());
+  world.engine().load_scene(0);
+  world.engine().module<InputModule>()->key_down(Key::W);
+  world.frames(1);
+  EXPECT_EQ(Input::axis("Vertical"), 0.0f);
+  world.scene().find("Hud/Stick")->set_active(true);
+  EXPECT_EQ(Input::axis("Vertical"), 1.0f);
+}
+
+TEST_F(InputLayer, AKeyIsPressedOnlyInTheFrameItWentDown) {
+  input().key_down(Key::Escape);
+  frame();
+  EXPECT_TRUE(Input::key_pressed(Key::Escape));
+  EXPECT_TRUE(Input::key_held(Key::Escape));
+  input().key_down(Key::Escape);  // key repeat
+  frame();
+  EXPECT_FALSE(Input::key_pressed(Key::Escape));
+  EXPECT_TRUE(Input::key_held(Key::Escape));
+  input().key_up(Key::Escape);
+  input().key_down(Key::Space);
+  input().key_up(Key::Space);  // a tap inside one frame still counts
+  frame();
+  EXPECT_FALSE(Input::key_held(Key::Escape));
+  EXPECT_TRUE(Input::key_pressed(Key::Space));
+  EXPECT_FALSE(Input::key_held(Key::Space));
+  input().controller_button(ControllerButton::Start, true);
+  frame();
+  EXPECT_TRUE(Input::key_pressed(Key::Escape)) << "the controller's start button";
+}
+
+TEST_F(InputLayer, OnScreenKeyButtonsHoldTheirKeyWhileTouched) {
+  world.load_text(hud_scene());
+  input().touch_down(3, {1050, 50});
+  frame();
+  EXPECT_TRUE(Input::key_pressed(Key::LeftShift));
+  EXPECT_TRUE(Input::key_held(Key::LeftShift));
+  EXPECT_FALSE(Input::key_held(Key::Space));
+  input().touch_move(3, {1060, 40});
+  frame();
+  EXPECT_FALSE(Input::key_pressed(Key::LeftShift));
+  EXPECT_TRUE(Input::key_held(Key::LeftShift));
+  // Keyboard and screen hold the same key: it goes up when both let go.
+  input().key_down(Key::LeftShift);
+  input().touch_up(3, {1060, 40});
+  frame();
+  EXPECT_TRUE(Input::key_held(Key::LeftShift));
+  input().key_up(Key::LeftShift);
+  frame();
+  EXPECT_FALSE(Input::key_held(Key::LeftShift));
+
+  input().touch_down(4, {1150, 50});
+  frame();
+  EXPECT_TRUE(Input::key_held(Key::Space));
+  world.scene().find("Hud/Drop")->set_active(false);
+  EXPECT_FALSE(Input::key_held(Key::Space)) << "hiding the button lets go of its key";
+}
+
+TEST_F(InputLayer, ScriptedFingersPressControlsAtTheirCentre) {
+  world.load_text(hud_scene());
+  input().press_control("Hud/Run");
+  frame();
+  frame();
+  EXPECT_TRUE(Input::key_held(Key::LeftShift)) << "held across frames";
+  EXPECT_EQ(Input::touch_count(), 1) << "as a finger would";
+  input().release_control("Hud/Run");
+  input().click_control("Hud/Drop");
+  frame();
+  EXPECT_FALSE(Input::key_held(Key::LeftShift));
+  EXPECT_TRUE(Input::key_pressed(Key::Space)) << "a click is a press and release in one frame";
+  EXPECT_FALSE(Input::key_held(Key::Space));
+
+  world.scene().find("Hud/Drop")->set_active(false);
+  input().press_control("Hud/Nowhere");
+  input().click_control("Hud/Drop");
+  frame();
+  const std::vector<std::string> problems = input().take_script_problems();
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0], "Hud/Nowhere: no such object");
+  EXPECT_EQ(problems[1], "Hud/Drop: not shown");
+  EXPECT_TRUE(input().take_script_problems().empty());
+}
+
+TEST_F(InputLayer, TouchesOutsideControlsAreFreeDrags) {
+  world.load_text(hud_scene());
+  input().touch_down(1, {600, 300});
+  input().touch_down(2, {100, 100});  // on the joystick
+  frame();
+  ASSERT_EQ(Input::touch_count(), 2);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Began);
+  input().touch_move(1, {620, 290});
+  input().touch_move(1, {630, 295});
+  input().touch_move(2, {150, 100});
+  frame();
+  EXPECT_EQ(Input::free_drag_delta(), Vec2(30, -5));
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::touch(0).delta, Vec2(30, -5));
+  EXPECT_NEAR(Input::axis("Horizontal"), 0.5f, 1e-5f);
+  input().touch_up(1, {630, 295});
+  frame();
+  EXPECT_EQ(Input::free_drag_delta(), Vec2(0.0f));
+  ASSERT_EQ(Input::touch_count(), 2) << "a lifted finger is still seen in its frame";
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Stationary);
+  frame();
+  EXPECT_EQ(Input::touch_count(), 1);
+  EXPECT_THROW(Input::touch(1), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace colony::test

@@ -1,0 +1,115 @@
+#include "platform/navmesh/navigation_module.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "nav_scene.h"
+#include "platform/assets/asset_error.h"
+#include "platform/navmesh/navigation.h"
+
+namespace colony::test {
+namespace {
+
+struct SettingsErrorCase {
+  const char* name;
+  const char* navigation;
+  const char* place;
+  const char* problem;
+};
+
+class NavigationSettingsErrorTest : public NavSceneTest, public ::testing::WithParamInterface<SettingsErrorCase> {};
+
+TEST_P(NavigationSettingsErrorTest, NamesTheFileAndThePlace) {
+  const SettingsErrorCase& c = GetParam();
+  try {
+    load(level_objects(), c.navigation);
+    FAIL() << "the scene loaded";
+  } catch (const AssetError& e) {
+    EXPECT_TRUE(e.file().ends_with("level.json")) << e.file();
+    EXPECT_EQ(e.place(), c.place);
+    EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigationSettingsErrorTest,
+    ::testing::Values(
+        SettingsErrorCase{"UnknownKey", R"("jump_height": 1)", "/navigation/jump_height", "unknown navigation setting"},
+        SettingsErrorCase{"Text", R"("agent_radius": "wide")", "/navigation/agent_radius", "expected a number"},
+        SettingsErrorCase{"Bool", R"("agent_height": true)", "/navigation/agent_height", "expected a number"},
+        SettingsErrorCase{"Zero", R"("cell_size": 0.3, "cell_height": 0)", "/navigation/cell_height", "greater than 0"},
+        SettingsErrorCase{"NegativeClimb", R"("agent_max_climb": -1)", "/navigation/agent_max_climb", "at least 0"},
+        SettingsErrorCase{"SteepSlope", R"("agent_max_slope": 90)", "/navigation/agent_max_slope", "not including"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavSceneTest, SettingsReachTheMesh) {
+  load(level_objects(), R"("agent_radius": 0.75, "agent_height": 1.5, "agent_max_climb": 0.3,
+                           "agent_max_slope": 30, "cell_size": 0.25, "cell_height": 0.1)");
+  const NavMesh* mesh = NavigationModule::current()->mesh();
+  ASSERT_NE(mesh, nullptr);
+  const NavMeshSettings& s = mesh->settings();
+  EXPECT_EQ(s.agent_radius, 0.75f);
+  EXPECT_EQ(s.agent_height, 1.5f);
+  EXPECT_EQ(s.agent_max_climb, 0.3f);
+  EXPECT_EQ(s.agent_max_slope, 30.0f);
+  EXPECT_EQ(s.cell_size, 0.25f);
+  EXPECT_EQ(s.cell_height, 0.1f);
+}
+
+TEST_F(NavSceneTest, GeometryWithNoWalkableSurfaceIsAnError) {
+  const std::string pillar = R"({"name": "Pillar", "navigation_static": true,
+      "components": [{"type": "TestWalkableBlock", "center": [0, 2, 0], "size": [0.1, 4, 0.1]}]})";
+  try {
+    load(pillar);
+    FAIL() << "the scene loaded";
+  } catch (const AssetError& e) {
+    EXPECT_TRUE(e.file().ends_with("level.json")) << e.file();
+    EXPECT_NE(std::string(e.what()).find("walkable"), std::string::npos) << e.what();
+  }
+}
+
+struct SampleCase {
+  const char* name;
+  Vec3 point;
+  float max_distance;
+  uint32_t area_mask;
+  std::optional<Vec3> expected;  // compared within kSampleSlack
+};
+
+constexpr float kSampleSlack = 0.4f;
+
+class SamplePositionTest : public NavSceneTest, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(SamplePositionTest, FindsTheNearestPointWithinTheRadiusOnTheMaskedAreas) {
+  load(level_objects());
+  const SampleCase& c = GetParam();
+  const std::optional<Vec3> found = Navigation::sample_position(c.point, c.max_distance, c.area_mask);
+  ASSERT_EQ(found.has_value(), c.expected.has_value());
+  if (found) {
+    EXPECT_LE(glm::distance(*found, *c.expected), kSampleSlack) << found->x << ", " << found->y << ", " << found->z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SamplePositionTest,
+    ::testing::Values(SampleCase{"AboveTheFloor", {3, 1, 6}, 2.0f, kNavAllAreas, Vec3{3, 0, 6}},
+                      SampleCase{"GroundMask", {3, 1, 6}, 2.0f, 1u, Vec3{3, 0, 6}},
+                      SampleCase{"OtherAreaMask", {3, 1, 6}, 2.0f, 2u, std::nullopt},
+                      SampleCase{"TooHigh", {3, 5, 6}, 2.0f, kNavAllAreas, std::nullopt},
+                      SampleCase{"OnTheBox", {0, 2.5f, 0}, 1.0f, kNavAllAreas, Vec3{0, 2, 0}},
+                      // The floor's walkable edge is an agent radius (rounded up to cells) in from x = 10.
+                      SampleCase{"PastTheEdgeShort", {14, 0, 0}, 2.0f, kNavAllAreas, std::nullopt},
+                      SampleCase{"PastTheEdgeWide", {14, 0, 0}, 6.0f, kNavAllAreas, Vec3{9.4f, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NavSceneTest, SamplePositionFindsNothingWithoutAMesh) {
+  EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt) << "no engine";
+  load(walker("Walker", {0, 0, 0}));
+  EXPECT_EQ(NavigationModule::current()->mesh(), nullptr);
+  EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt);
+}
+
+}  // namespace
+}  // namespace colony::test

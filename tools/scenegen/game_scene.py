@@ -1,0 +1,358 @@
+"""The game scene (build index 1): one world for all nine levels.
+
+The ground is a 260 x 260 height field with hills; rocks, logs and walls stand about
+for a creature to climb; the queen's nest is around (126, 1, 181.84). Each level has a
+start point, an objective object and a group of its own objects that the result-screen
+controller switches on for the level being played.
+"""
+
+import math
+
+from make_scenes import (ACCENT, BLUE, DARK, GREEN, GREY, PANEL, RED, WHITE, button, comp, handler, label, obj,
+                         panel, rect, stretch)
+
+HUD = "HUD"
+PLAY = f"{HUD}/Screens/Play"
+GAME = "Game"  # the object that carries Playscreen and Levels
+
+NEST = (126.0, 1.0, 181.84)
+
+# Where each level starts and what it asks for. The player keeps the rotation the scene
+# gives it (facing +z), so the first objectives lie ahead of their start points.
+STARTS = [
+    (40.0, 0.0, 40.0),     # 0: eat something
+    (126.0, 0.0, 168.0),   # 1: find the queen
+    (118.0, 0.0, 172.0),   # 2: follow the queen
+    (126.0, 0.0, 171.0),   # 3: bring food to the queen
+    (200.0, 0.0, 52.0),    # 4: kill every enemy
+    (58.0, 0.0, 196.0),    # 5: rescue a clan member
+    (198.0, 0.0, 196.0),   # 6: rescue another
+    (126.0, 0.0, 162.0),   # 7: protect the queen
+    (126.0, 0.0, 162.0),   # 8: endless waves
+]
+
+HILLS = [
+    ((85, 85), 26, 6.0), ((175, 115), 30, 8.0), ((55, 140), 20, 5.0), ((225, 225), 28, 7.0),
+    ((150, 55), 18, 3.5), ((20, 235), 30, 9.0), ((240, 30), 25, 6.5), ((95, 230), 22, 4.5),
+]
+
+ROCKS = [  # position (x, z), size (x, y, z), yaw
+    ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
+    ((110, 150), (3.5, 2.2, 3.0), 35), ((142, 152), (2.6, 1.8, 2.6), 70), ((205, 70), (3.0, 2.0, 3.0), 5),
+    ((70, 210), (2.5, 1.6, 2.5), 40), ((190, 205), (3.2, 2.2, 2.8), 15), ((100, 110), (5.0, 3.0, 4.0), 25),
+    ((160, 200), (2.8, 2.0, 3.4), 60), ((230, 150), (4.0, 2.5, 3.5), 30), ((30, 120), (3.0, 2.0, 3.0), 80),
+]
+LOGS = [  # position (x, z), length, radius, yaw
+    ((44, 60), 7.0, 0.6, 90), ((120, 140), 9.0, 0.7, 20), ((210, 90), 8.0, 0.6, 60), ((80, 190), 6.0, 0.5, 0),
+    ((170, 170), 10.0, 0.8, 45),
+]
+WALLS = [  # position (x, z), size (x, y, z), yaw
+    ((34, 44), (0.6, 3.0, 6.0), 0), ((150, 175), (0.8, 3.5, 8.0), 0), ((100, 180), (0.8, 3.0, 7.0), 0),
+    ((205, 40), (8.0, 3.0, 0.8), 0),
+]
+
+ROCK = [0.48, 0.46, 0.44, 1]
+WOOD = [0.45, 0.3, 0.16, 1]
+WALL = [0.55, 0.5, 0.42, 1]
+FOOD = [0.85, 0.2, 0.15, 1]
+ENEMY = [0.35, 0.05, 0.05, 1]
+QUEEN = [0.85, 0.65, 0.2, 1]
+GUARD = [0.55, 0.35, 0.15, 1]
+CLAN = [0.3, 0.2, 0.1, 1]
+
+CHARACTERS = [
+    {"color": [0.35, 0.22, 0.12, 1], "size": 1.0},
+    {"color": [0.62, 0.12, 0.1, 1], "size": 1.2},
+    {"color": [0.15, 0.32, 0.55, 1], "size": 0.9},
+]
+
+CREATURE_STATES = [
+    {"name": "attack", "pose": "attack", "when_bool": "Attack"},
+    {"name": "run", "pose": "run", "when_bool": "runn"},
+    {"name": "walk", "pose": "walk", "when_bool": "walk"},
+    {"name": "walk_to", "pose": "walk", "when_bool": "Walk"},
+    {"name": "idle", "pose": "idle"},
+]
+
+
+def world():
+    ground = comp("Terrain", size=[260, 260], cell=2.0, base_height=0.0,
+                  hills=[{"center": list(c), "radius": r, "height": h} for c, r, h in HILLS],
+                  color=[0.36, 0.55, 0.25, 1])
+    children = []
+    for i, ((x, z), size, yaw) in enumerate(ROCKS):
+        children.append(obj(f"Rock{i}", position=[x, size[1] / 2 - 0.1, z], rotation=[0, yaw, 0], nav_static=True,
+                            components=[comp("BoxCollider", size=list(size)),
+                                        comp("MeshRenderer", mesh="box", color=ROCK, size=list(size))]))
+    for i, ((x, z), length, radius, yaw) in enumerate(LOGS):
+        children.append(obj(f"Log{i}", position=[x, radius, z], rotation=[0, yaw, 90], components=[
+            comp("CapsuleCollider", radius=radius, height=length, direction=1),
+            comp("MeshRenderer", mesh="cylinder", color=WOOD, size=[radius * 2, length / 2, radius * 2])]))
+    for i, ((x, z), size, yaw) in enumerate(WALLS):
+        children.append(obj(f"Wall{i}", position=[x, size[1] / 2, z], rotation=[0, yaw, 0], nav_static=True,
+                            components=[comp("BoxCollider", size=list(size)),
+                                        comp("MeshRenderer", mesh="box", color=WALL, size=list(size))]))
+    children.append(obj("Reference", position=[130, 0.5, 130], components=[
+        comp("MeshRenderer", mesh="box", color=[0.6, 0.6, 0.65, 1], size=[0.6, 0.6, 0.6])]))
+    return obj("World", nav_static=True, components=[ground], children=children)
+
+
+def nest():
+    x, y, z = NEST
+    stones = []
+    for i in range(10):
+        a = math.radians(90 + 18 + i * 32.4)  # a ring with its gap to the south, where players come from
+        stones.append(obj(f"Stone{i}", position=[x + 9 * math.cos(a), 0.5, z + 9 * math.sin(a)],
+                          rotation=[0, i * 37, 0], nav_static=True, components=[
+                              comp("BoxCollider", size=[1.6, 1.2, 1.4]),
+                              comp("MeshRenderer", mesh="box", color=[0.5, 0.42, 0.3, 1], size=[1.6, 1.2, 1.4])]))
+    homes = [obj(f"GuardHome{i}", position=[x + dx, 0.35, z + 5], components=[
+        comp("MeshRenderer", mesh="sphere", color=[0.5, 0.38, 0.22, 1], size=[2.2, 0.9, 2.2])]) for i, dx in
+        enumerate((-4.0, 4.0))]
+    mound = obj("Mound", position=[x, 0.05, z + 2], components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.05, 6])])
+    return obj("Nest", children=stones + homes + [mound])
+
+
+def health_canvas(bar_color=(0.2, 0.8, 0.25, 1), height=1.4):
+    return obj("Canvas", position=[0, height, 0], scale=[0.01, 0.01, 0.01], components=[
+        comp("Canvas", render_mode="world"), rect((0.5, 0.5), (0, 0), (120, 14))], children=[
+        obj("Bar", components=[stretch(), comp("Image", color=list(bar_color), fill_amount=1.0)])])
+
+
+def sensors(count=3, angle=20):
+    out = []
+    for i in range(count):
+        yaw = (i - (count - 1) / 2) * angle
+        out.append(obj(f"Sensor{i}", position=[0, 0.3, 0.4], rotation=[0, yaw, 0]))
+    return obj("Sensors", children=out)
+
+
+def companion(name, tag, position, color, size, health, team_fields, agent_enabled=False):
+    fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=10.0,
+                  Phealthbar=f"{name}/Canvas/Bar", Ray_rotater=[f"{name}/Sensors/Sensor{i}" for i in range(3)])
+    fields.update(team_fields)
+    return obj(name, tag=tag, position=list(position), components=[
+        comp("Team", **fields),
+        comp("NavMeshAgent", enabled=agent_enabled, speed=3.5, stopping_distance=1.5, radius=0.5 * size),
+        comp("Animator", states=CREATURE_STATES),
+        comp("CreatureVisual", color=color, size=size),
+        comp("CapsuleCollider", radius=0.4 * size, height=1.2 * size, direction=2),
+    ], children=[health_canvas(height=0.9 * size + 0.4), sensors()])
+
+
+def enemy(name, position, path, attack_distance=10.0, health=60.0, yaw=180, active=None):
+    return obj(name, tag="enemy", position=list(position), rotation=[0, yaw, 0], active=active, components=[
+        comp("Enemy_Script", healthbar=f"{path}/Canvas/Bar", health=health, maxhealth=health,
+             attack_distance=attack_distance, attack_power=4.0, firerate=True,
+             Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)]),
+        comp("NavMeshAgent", speed=3.0, stopping_distance=1.2),
+        comp("Animator", states=CREATURE_STATES),
+        comp("Rigidbody", is_kinematic=True, use_gravity=False),
+        comp("CreatureVisual", color=ENEMY, size=1.1),
+        comp("CapsuleCollider", radius=0.45, height=1.3, direction=2),
+    ], children=[health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
+
+
+def food(name, position, radius=0.3, color=FOOD):
+    return obj(name, tag="pick", position=list(position), components=[
+        comp("Rigidbody", mass=0.2),
+        comp("SphereCollider", radius=radius),
+        comp("MeshRenderer", mesh="sphere", color=color, size=[radius * 2] * 3),
+    ])
+
+
+def level_groups():
+    groups = []
+    # 0: something to eat just ahead of the start, and a berry further off.
+    groups.append([food("Food0", (40.0, 0.35, 46.5)), food("Berry", (47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
+    groups.append([])  # 1: the queen is the goal
+    groups.append([obj("Trail", position=[126, 0.02, 200], components=[
+        comp("MeshRenderer", mesh="plane", color=[0.5, 0.42, 0.3, 1], size=[0.3, 1, 3])])])
+    # 3: food within 3 units of the queen; touching it wins.
+    groups.append([food("Food3", (126.0, 0.35, 179.5))])
+    base = "LevelGroups/Level4"
+    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in
+                   enumerate([(204, 0.7, 76), (212, 0.7, 82), (196, 0.7, 84)])])
+    base = "LevelGroups/Level5"
+    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in enumerate([(64, 0.7, 206), (74, 0.7, 204)])])
+    base = "LevelGroups/Level6"
+    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in enumerate([(204, 0.7, 206), (214, 0.7, 204)])])
+    groups.append([])
+    groups.append([])
+    return obj("LevelGroups", children=[obj(f"Level{i}", active=False, children=g) for i, g in enumerate(groups)])
+
+
+def templates():
+    kinds = [("EnemyAnt", ENEMY, 1.0), ("EnemyBeetle", [0.1, 0.12, 0.2, 1], 1.3), ("EnemySpider", [0.2, 0.2, 0.2, 1], 1.1),
+             ("EnemyWasp", [0.7, 0.6, 0.1, 1], 0.9)]
+    out = []
+    for name, color, size in kinds:
+        e = enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size)
+        for c in e["components"]:
+            if c["type"] == "CreatureVisual":
+                c["color"] = color
+                c["size"] = size
+        out.append(e)
+    return out
+
+
+def player():
+    bodies = [obj(f"Body{i}", active=False, components=[comp("CreatureVisual", color=c["color"], size=c["size"])])
+              for i, c in enumerate(CHARACTERS)]
+    fields = dict(
+        Phealthbar=f"{PLAY}/Health/Bar",
+        Spiders_Player=[f"Player/Body{i}" for i in range(3)],
+        spider="Player",
+        which_is_slected="Clan2",
+        Ray_rotater=[f"Player/Sensors/Sensor{i}" for i in range(3)],
+        Slot="Player/Slot",
+        Joystick=f"{PLAY}/Joystick",
+        Eat_btn=f"{PLAY}/Eat",
+        Pick_Btn=f"{PLAY}/Pick",
+        audioSource_player="Player",
+        attack_sound="sounds/attack.wav",
+    )
+    return obj("Player", tag="Player", position=list(STARTS[0]), components=[
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("Animator", states=CREATURE_STATES),
+        comp("SpiderController", spider="Player", smoothCam="MainCamera"),
+        comp("Player_control", **fields),
+        comp("CapsuleCollider", radius=0.35, height=1.0, direction=2),
+        comp("AudioSource", play_on_awake=False),
+    ], children=bodies + [
+        obj("Sensors", children=[obj(f"Sensor{i}", position=[dx, 0.1, 0.3], rotation=[0, yaw, 0])
+                                 for i, (dx, yaw) in enumerate(((-0.15, -12), (0.0, 0), (0.15, 12)))]),
+        obj("Slot", position=[0, 0.45, -0.1]),
+    ])
+
+
+def screens():
+    def screen_button(name, caption, position, operation, argument=None, color=ACCENT, anchor=(0.5, 0.5)):
+        return button(name, caption, anchor, position, (240, 64), color=color,
+                      on_click=[handler(GAME, "Playscreen", operation, argument)])
+
+    player_ops = lambda op: [handler("Player", "Player_control", op)]  # noqa: E731
+    play = panel("Play", [
+        obj("Joystick", components=[rect((0, 0), (170, 170), (240, 240)), comp("Image", color=[1, 1, 1, 0.12]),
+                                    comp("Joystick", dead_zone=0.1)]),
+        button("Attack", "Attack", (1, 0), (-110, 120), (140, 140), color=RED, font=28,
+               on_press=player_ops("Attack"), on_release=player_ops("attack_false")),
+        button("Eat", "Eat", (1, 0), (-270, 90), (120, 90), color=GREEN,
+               on_press=player_ops("Eat_true"), on_release=player_ops("Eat_false")),
+        button("Pick", "Carry", (1, 0), (-270, 200), (120, 80), color=BLUE, on_click=player_ops("For_object_pick")),
+        button("Member", "Member", (1, 0), (-110, 270), (130, 60), color=GREY, font=22,
+               on_click=player_ops("Select_member")),
+        button("Follow", "Follow", (1, 0), (-110, 340), (130, 60), color=GREY, font=22,
+               on_click=player_ops("Player_follow_btn")),
+        button("Run", "Run", (1, 0), (-400, 70), (110, 70), color=[0.6, 0.45, 0.15, 1], font=24,
+               extra=[comp("KeyButton", key="LeftShift")]),
+        button("Drop", "Let go", (1, 0), (-400, 160), (110, 70), color=[0.35, 0.35, 0.5, 1], font=22,
+               extra=[comp("KeyButton", key="Space")]),
+        screen_button("Pause", "II", (-60, -50), "Screen_", 1, color=GREY, anchor=(1, 1)),
+        obj("Health", components=[rect((0, 1), (180, -40), (300, 26)), comp("Image", color=DARK)], children=[
+            obj("Bar", components=[stretch(), comp("Image", color=[0.25, 0.8, 0.3, 1], fill_amount=1.0)])]),
+        label("Objective", "", (0.5, 1), (0, -45), (900, 50), font=32, color=WHITE),
+        obj("Marker", components=[rect((0, 0), (0, 0), (44, 44)), comp("Image", color=[1.0, 0.85, 0.2, 0.9])],
+            children=[label("Distance", "", (0.5, 0), (0, -18), (120, 30), font=22, color=WHITE)]),
+    ], color=[0, 0, 0, 0])
+    pause = panel("Pause", [
+        label("Heading", "Paused", (0.5, 0.5), (0, 150), (600, 80), font=56),
+        screen_button("Resume", "Resume", (0, 60), "Screen_", 0, color=GREEN),
+        screen_button("Restart", "Restart", (0, -20), "Restart"),
+        screen_button("Home", "Menu", (0, -100), "Home", color=GREY),
+        screen_button("Stop", "Stop the level", (0, -180), "Screen_", 4, color=RED),
+    ], active=False)
+    failed = panel("Failed", [
+        label("Heading", "Level failed", (0.5, 0.5), (0, 120), (700, 90), font=60, color=[1, 0.5, 0.4, 1]),
+        screen_button("Restart", "Try again", (0, 10), "Restart", color=GREEN),
+        screen_button("Home", "Menu", (0, -70), "Home", color=GREY),
+    ], active=False, color=[0.15, 0.03, 0.03, 0.8])
+    cleared = panel("Cleared", [
+        label("Heading", "Level cleared!", (0.5, 0.5), (0, 150), (700, 90), font=60, color=ACCENT),
+        label("Reward", "+100 coins", (0.5, 0.5), (0, 80), (500, 50), font=34),
+        screen_button("Next", "Next", (0, 0), "Clear", color=GREEN),
+        screen_button("Restart", "Play again", (0, -80), "Restart"),
+        screen_button("Home", "Menu", (0, -160), "Home", color=GREY),
+    ], active=False, color=[0.03, 0.1, 0.03, 0.8])
+    stopped = panel("Stopped", [
+        label("Heading", "Stopped", (0.5, 0.5), (0, 100), (600, 80), font=56),
+        screen_button("Restart", "Restart", (0, 0), "Restart", color=GREEN),
+        screen_button("Home", "Menu", (0, -80), "Home", color=GREY),
+    ], active=False)
+    return obj("Screens", components=[stretch()], children=[play, pause, failed, cleared, stopped])
+
+
+def objectives():
+    x, y, z = NEST
+    places = [(40.0, 0.35, 46.5), NEST, (126.0, 0.5, 214.0), NEST, (205.0, 0.5, 70.0), (70.0, 0.5, 214.0),
+              (210.0, 0.5, 214.0), NEST, NEST]
+    return obj("Objectives", children=[obj(f"Objective{i}", position=list(p)) for i, p in enumerate(places)])
+
+
+def build():
+    x, y, z = NEST
+    screens_path = f"{HUD}/Screens"
+    levels = comp(
+        "Levels",
+        Cube_for_location="World/Reference",
+        Player="Player",
+        Queen="Queen",
+        Queen_Guard=["Guard0", "Guard1"],
+        Gaurd_home=["Nest/GuardHome0", "Nest/GuardHome1"],
+        Objective=f"{PLAY}/Objective",
+        playscreen=GAME,
+        Plyr_Pos=[f"StartPoints/Start{i}" for i in range(9)],
+        Obj=f"{PLAY}/Marker",
+        Meter=f"{PLAY}/Marker/Distance",
+        Objectives_=[f"Objectives/Objective{i}" for i in range(9)],
+        Clr_Pos="Objectives/Objective2",
+        Obj_object="Objectives/Objective4",
+        Clan_member="ClanMember",
+        Clan_1="Clan1",
+        Clan_2="Clan2",
+        points=[f"Spawns/Point{i}" for i in range(4)],
+        Enmy=["#EnemyAnt"],
+        points_last=[f"Spawns/Point{i}" for i in range(4)],
+        Enmy_last=["#EnemyAnt", "#EnemyBeetle", "#EnemySpider", "#EnemyWasp"],
+    )
+    playscreen = comp(
+        "Playscreen",
+        bgMusic="Music/Background",
+        clearMusic="Music/Clear",
+        Levels=[f"LevelGroups/Level{i}" for i in range(9)],
+        screens=[f"{screens_path}/{n}" for n in ("Play", "Pause", "Failed", "Cleared", "Stopped")],
+    )
+    spawns = obj("Spawns", children=[obj(f"Point{i}", position=list(p)) for i, p in
+                                      enumerate([(100, 0.7, 150), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210)])])
+    objects = [
+        obj("Environment", components=[comp("Environment")]),
+        world(),
+        nest(),
+        obj("StartPoints", children=[obj(f"Start{i}", position=list(p)) for i, p in enumerate(STARTS)]),
+        objectives(),
+        spawns,
+        level_groups(),
+        player(),
+        companion("Queen", "Queen", NEST, QUEEN, 1.8, 400.0, {}, agent_enabled=False),
+        companion("Guard0", "Queen_guard", (x + 2, 0.6, z), GUARD, 1.2, 150.0, {}),
+        companion("Guard1", "Queen_guard", (x - 2, 0.6, z), GUARD, 1.2, 150.0, {}),
+        companion("ClanMember", "Clan_member", (70.0, 0.5, 214.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
+        companion("Clan1", "Clan_member", (210.0, 0.5, 214.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
+        companion("Clan2", "Clan_member", (190.0, 0.5, 190.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
+        obj("MainCamera", tag="MainCamera", position=[40, 3, 35], components=[
+            comp("Camera", field_of_view=60.0, near=0.2, far=400.0),
+            comp("FollowCamera", target="Player", distance=5.0, height=2.2)]),
+        obj("Settings", components=[comp("GeneralSettings")]),
+        obj("Music", children=[
+            obj("Background", components=[comp("AudioSource", clip="sounds/music_game.wav", loop=True, volume=0.6)]),
+            obj("Clear", components=[comp("AudioSource", enabled=False, clip="sounds/music_clear.wav", volume=0.8)]),
+        ]),
+        obj(HUD, components=[comp("Canvas", render_mode="screen"), stretch()], children=[screens()]),
+        # Playscreen before Levels: its creation switches on the level's group, which
+        # the mission setup then counts.
+        obj(GAME, components=[playscreen, levels]),
+    ]
+    nav = {"agent_radius": 0.4, "agent_height": 1.2, "agent_max_climb": 0.5, "agent_max_slope": 40.0,
+           "cell_size": 0.4, "cell_height": 0.2}
+    return {"format": 1, "navigation": nav, "templates": templates(), "objects": objects}
