@@ -90,6 +90,33 @@ void BM_Routines_Pending(benchmark::State& state) {
 }
 BENCHMARK(BM_Routines_Pending)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// A creature that starts a routine every frame, each waiting about 23 s, keeps some
+// 1,400 waiting at 60 frames a second; a level has dozens. Once steady, every frame
+// each creature starts one routine and one ends: the frame's cost is that churn.
+class Spawner : public Component {
+ public:
+  int finished = 0;
+  void update() override { start_routine(linger()); }
+  Routine linger() {
+    co_await wait_seconds(1400.0f / 60.0f);
+    ++finished;
+  }
+};
+
+void BM_Routines_Steady(benchmark::State& state) {
+  log::set_quiet(true);
+  const int creatures = static_cast<int>(state.range(0));
+  Engine engine(bench_options());
+  Scene& scene = engine.scene();
+  std::vector<Spawner*> spawners;
+  for (int i = 0; i < creatures; ++i) spawners.push_back(&scene.create_object("Creature").add_component<Spawner>());
+  for (int i = 0; i < 1500; ++i) engine.step(kFrame);
+  if (spawners.front()->finished == 0) state.SkipWithError("no routine came due");
+  for (auto _ : state) engine.step(kFrame);
+  state.counters["waiting"] = static_cast<double>(scene.routines().waiting());
+}
+BENCHMARK(BM_Routines_Steady)->Arg(1)->Arg(30)->Unit(benchmark::kMicrosecond);
+
 // Starting and finishing routines: the first step and one wait each.
 void BM_Routines_StartAndFinish(benchmark::State& state) {
   log::set_quiet(true);

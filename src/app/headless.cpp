@@ -10,10 +10,13 @@
 #include "platform/debug/trace.h"
 #include "platform/engine/engine.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
 
 namespace colony {
 namespace {
 constexpr long long kDefaultFrames = 600;
+constexpr double kWatchInterval = 0.25;
 }
 
 int run_headless(const ProgramOptions& options) {
@@ -42,11 +45,21 @@ int run_headless(const ProgramOptions& options) {
                              : options.seconds ? static_cast<long long>(*options.seconds / options.dt + 0.5)
                                                : kDefaultFrames;
     double real_time = 0.0;
+    double next_watch = 0.0;
     for (long long i = 0; i < frames; ++i) {
       if (!player.feed(real_time)) break;
       if (quit_requested()) break;
       engine.step(static_cast<float>(options.dt));
       real_time += options.dt;
+      if (!options.watch_paths.empty() && real_time >= next_watch) {
+        next_watch += kWatchInterval;
+        for (const std::string& path : options.watch_paths) {
+          if (GameObject* object = engine.scene().find(path)) {
+            const Vec3 p = object->transform().position();
+            Trace::position(path, p.x, p.y, p.z);
+          }
+        }
+      }
     }
   } catch (const AssetError& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace colony {
 
@@ -18,6 +19,7 @@ struct ProgramOptions {
   std::string prefs_path;
   std::string script_path;
   std::string trace_path;
+  std::vector<std::string> watch_paths;
   std::string screenshot_path;
   std::optional<double> screenshot_at;
   int width = 1280;

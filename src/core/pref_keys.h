@@ -34,7 +34,12 @@ inline constexpr IntPref RewardAdSwitch{"Reward Ad Switch"};
 inline constexpr FloatPref Fire_Strength{"Fire_Strength"};
 inline constexpr FloatPref Electric_Strength{"Electric_Strength"};
 
-// "unlock" followed by the character index in decimal (unlock1, unlock2).
+// The flying enemy's damage for a stored "Fire_Strength" or "Electric_Strength": only
+// the exact stored values of the table count (0.62, not 0.60); any other keeps `current`.
+float strength_damage(float stored, float current);
+
+// "unlock" followed by the character index in decimal (unlock1, unlock2); unlock0 is
+// read too but character 0 is always owned.
 std::string unlock_key(int character);
 int32_t unlocked(int character);
 void set_unlocked(int character, int32_t value);

@@ -213,20 +213,29 @@ std::string manuscript::percent_text(float fraction) {
   return kPercentPrefix + std::to_string(static_cast<int>(fraction * 100.0f)) + kPercentSuffix;
 }
 
+manuscript::BackgroundLoader& manuscript::background_loader() {
+  static BackgroundLoader loader = [](int build_index) {
+    const std::shared_ptr<SceneLoad> load = Engine::current().load_scene_async(build_index);
+    load->set_allow_activation(false);
+    return BackgroundLoad{[load] { return load->progress(); }, [load] { load->set_allow_activation(true); }};
+  };
+  return loader;
+}
+
 Routine manuscript::Loading() {
   // The menu stays up until activation is allowed.
-  const std::shared_ptr<SceneLoad> load = Engine::current().load_scene_async(kGameScene);
-  load->set_allow_activation(false);
+  const BackgroundLoad load = background_loader()(kGameScene);
   while (progress < 1.0f) {
-    progress = loading_fraction(load->progress());
+    progress = loading_fraction(load.progress());
     Loading_bar->set_fill_amount(progress);
     For_loading->set_text(percent_text(progress));
     co_await next_frame();
   }
+  // The frame after the one that showed 100%, whether or not the screen is touched.
   loading_text->set_active(true);
   AdManager::Instance()->ShowInterstitualAd();
   while (!_isClicked) co_await next_frame();
-  load->set_allow_activation(true);
+  load.allow_activation();
   loading_text->set_active(false);
   countMenu = kEnteringGamePanel;
 }

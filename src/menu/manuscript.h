@@ -2,6 +2,7 @@
 // The main menu: the character shop, the menu panels, the level buttons, the volume
 // sliders and the background load of the game scene.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,16 @@ class manuscript : public Component {
   static float loading_fraction(float loader_progress);
   // "Percent... 46%": the fraction in whole percent, truncated.
   static std::string percent_text(float fraction);
+
+  // A background load of a scene with its activation held back, as the loading
+  // routine polls it.
+  struct BackgroundLoad {
+    std::function<float()> progress;  // rises to 0.9 and holds there
+    std::function<void()> allow_activation;
+  };
+  using BackgroundLoader = std::function<BackgroundLoad(int build_index)>;
+  // Starts the load; the engine's own unless replaced (tests drive the progress by hand).
+  static BackgroundLoader& background_loader();
 
  private:
   Routine Loading();

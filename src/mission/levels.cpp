@@ -204,13 +204,17 @@ void Levels::set_up_level(int level) {
 
 // ---- Frame step ----
 
+// "Lvl" is read afresh each frame, so a change during play switches the goals, the
+// marker's target and the waves at once, without the new level's setup.
 void Levels::update() {
   check_queen();
+  // The objective marker: updated until it is hidden, and never shown again after.
   if (!Obj_Contrl_Bool) update_marker();
   Food = refs_of(scene().find_all_with_tag(kFoodTag));
   Dist_queen = distance_between(Player, Queen);
   Lvl_Check = prefs::Lvl.get();
   check_goal(prefs::Lvl.get());
+  // The reinforcement waves of levels 7 and 8, which have no goal of their own.
   spawn_waves(prefs::Lvl.get());
 }
 
@@ -221,36 +225,6 @@ void Levels::check_queen() {
     Objective->set_text(kTextQueenDead);
     fail_after(kQueenFailDelay);
   }
-}
-
-void Levels::update_marker() {
-  GameObject& target = *element(Objectives_, prefs::Lvl.get());
-  const Vec3 target_position = target.transform().position();
-  Meter->set_text(std::to_string(round_half_even(distance_between(*Player, target))));
-
-  GameObject& marker = Obj->game_object();
-  const ScreenRect rect = marker.require_component<RectTransform>().rect();
-  const float w = rect.width;
-  const float h = rect.height;
-  const glm::ivec2 screen = Camera::screen_size();
-  const float W = static_cast<float>(screen.x);
-  const float H = static_cast<float>(screen.y);
-
-  Camera* camera = Camera::main();
-  if (!camera) throw_missing_reference(typeid(Camera));
-  const Vec3 projected = camera->world_to_screen(target_position);
-  float x = projected.x;
-  float y = projected.y;
-
-  // A point behind the camera projects mirrored: put the marker on the edge of the
-  // side where the objective really is.
-  const Transform& eye = camera->transform();
-  if (glm::dot(target_position - eye.position(), eye.forward()) < 0.0f)
-    x = x < static_cast<float>(screen.x / 2) ? W - w / 2.0f : w / 2.0f;
-
-  x = clamp_to(x, w / 2.0f, W - w / 2.0f);
-  y = clamp_to(y, h / 2.0f, H - h / 2.0f);
-  marker.transform().set_position(Vec3(x, y, 0.0f));
 }
 
 void Levels::check_goal(int level) {
@@ -312,10 +286,10 @@ void Levels::check_goal(int level) {
       break;
     }
     case 5:
-      rescue_step(*Clan_member, 5);
+      rescue_step(Clan_member, 5);
       break;
     case 6:
-      rescue_step(*Clan_1, 6);
+      rescue_step(Clan_1, 6);
       break;
     default:
       break;
@@ -324,7 +298,7 @@ void Levels::check_goal(int level) {
 
 // Levels 5 and 6. The rescue starts only when the count drops to 0 from a larger
 // remembered one, so a level that starts without enemies never advances.
-void Levels::rescue_step(GameObject& captive, int level) {
+void Levels::rescue_step(const Ref<GameObject>& captive, int level) {
   Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
   const int n = static_cast<int>(Enemies.size());
   if (n < Enemy_counter && Lvl_Cntr == 0) {
@@ -335,14 +309,14 @@ void Levels::rescue_step(GameObject& captive, int level) {
   if (Lvl_Cntr == 1) {
     Lvl_Cntr = 2;
     if (level == 5) element(Objectives_, level) = Queen;
-    Team& team = captive.require_component<Team>();
+    Team& team = team_of(captive);
     team.set_enabled(true);
     team.IsWith_Player = true;
-    captive.set_tag(std::string(kClanMemberTag));
+    captive->set_tag(std::string(kClanMemberTag));
     Objective->set_text(kTextRescued);
     if (level == 6) element(Objectives_, level) = Queen;
   }
-  if (Lvl_Cntr == 2 && distance_between(captive, *Queen) < 5.0f) {
+  if (Lvl_Cntr == 2 && distance_between(captive, Queen) < 5.0f) {
     hide_marker();
     Lvl_Cntr = 3;
   }
@@ -350,6 +324,46 @@ void Levels::rescue_step(GameObject& captive, int level) {
     Lvl_Cntr = 4;
     clear_after(2.0f);
   }
+}
+
+void Levels::hide_marker() {
+  Obj_Contrl_Bool = true;
+  Obj->game_object().set_active(false);
+}
+
+void Levels::clear_after(float seconds) { playscreen->_Screen(false, seconds); }
+void Levels::fail_after(float seconds) { playscreen->_Screen(true, seconds); }
+
+// ---- Objective marker and reinforcement waves ----
+
+void Levels::update_marker() {
+  GameObject& target = *element(Objectives_, prefs::Lvl.get());
+  const Vec3 target_position = target.transform().position();
+  Meter->set_text(std::to_string(round_half_even(distance_between(*Player, target))));
+
+  GameObject& marker = Obj->game_object();
+  const ScreenRect rect = marker.require_component<RectTransform>().rect();
+  const float w = rect.width;
+  const float h = rect.height;
+  const glm::ivec2 screen = Camera::screen_size();
+  const float W = static_cast<float>(screen.x);
+  const float H = static_cast<float>(screen.y);
+
+  Camera* camera = Camera::main();
+  if (!camera) throw_missing_reference(typeid(Camera));
+  const Vec3 projected = camera->world_to_screen(target_position);
+  float x = projected.x;
+  float y = projected.y;
+
+  // A point behind the camera projects mirrored: put the marker on the edge of the
+  // side where the objective really is.
+  const Transform& eye = camera->transform();
+  if (glm::dot(target_position - eye.position(), eye.forward()) < 0.0f)
+    x = x < static_cast<float>(screen.x / 2) ? W - w / 2.0f : w / 2.0f;
+
+  x = clamp_to(x, w / 2.0f, W - w / 2.0f);
+  y = clamp_to(y, h / 2.0f, H - h / 2.0f);
+  marker.transform().set_position(Vec3(x, y, 0.0f));
 }
 
 void Levels::spawn_waves(int level) {
@@ -391,14 +405,6 @@ Routine Levels::Wait_inst() {
   co_await wait_seconds(kWaveCooldown);
   Can_create = false;
 }
-
-void Levels::hide_marker() {
-  Obj_Contrl_Bool = true;
-  Obj->game_object().set_active(false);
-}
-
-void Levels::clear_after(float seconds) { playscreen->_Screen(false, seconds); }
-void Levels::fail_after(float seconds) { playscreen->_Screen(true, seconds); }
 
 // ---- Operations for the scene's controls ----
 

@@ -74,7 +74,7 @@ class Levels : public Component {
   void hide_marker();
   void clear_after(float seconds);
   void fail_after(float seconds);
-  void rescue_step(GameObject& captive, int level);
+  void rescue_step(const Ref<GameObject>& captive, int level);
   void spawn_enemy(GameObject& model, GameObject& spawn_point);
   Routine Wait_inst();
 };

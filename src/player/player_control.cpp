@@ -180,11 +180,16 @@ void Player_control::strike() {
     Transform& self = transform();
     self.set_rotation(look_rotation(hitt.transform().position() - self.position(), kWorldUp));
     self.set_local_euler_angles(Vec3(0.0f, self.local_euler_angles().y, 0.0f));
-    // An "enemy" without the ground enemy's record takes no damage, but the cooldown
-    // still runs: ending the call here would leave the attack switched off for good.
-    if (Enemy_Script* record = enemy.get_component<Enemy_Script>()) record->power(kStrikeDamage);
-    else log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no Enemy_Script");
+    // The cooldown is armed before the damage call: a strike that ends early (an
+    // "enemy" without the ground enemy's record, or one without its health bar) must
+    // not leave the attack switched off for good.
     start_routine(Waitforfire());
+    Enemy_Script* record = enemy.get_component<Enemy_Script>();
+    if (!record) {
+      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no Enemy_Script");
+      continue;
+    }
+    record->power(kStrikeDamage);
   }
 }
 

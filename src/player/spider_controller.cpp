@@ -36,15 +36,19 @@ Vec3 SpiderController::getInput() {
 
 void SpiderController::fixed_update() {
   const Vec3 direction = getInput();
-  if (Input::key_held(Key::LeftShift)) spider->run(direction);
-  else spider->walk(direction);
+  if (Input::key_held(Key::LeftShift))
+    spider->run(direction);
+  else
+    spider->walk(direction);
   // Turning the body must not swing the view.
   Transform& view = smoothCam->camera_target();
   const Quat view_rotation = view.rotation();
   const Vec3 view_position = view.position();
   spider->turn(direction);
-  view.set_rotation(view_rotation);
-  view.set_position(view_position);
+  // Writing a rotation normalises it again, which can move its last bit: only what
+  // the turn changed is written back, so an untouched view stays exactly as it was.
+  if (view.rotation() != view_rotation) view.set_rotation(view_rotation);
+  if (view.position() != view_position) view.set_position(view_position);
 }
 
 void SpiderController::update() { spider->set_ground_check(!Input::key_held(Key::Space)); }

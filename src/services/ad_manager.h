@@ -69,11 +69,15 @@ class AdManager : public Component, public ads::VideoAdsListener {
   std::string show_mobile_rewarded();
   std::string show_video(const std::string& placement);
 
+  // The handed-out instance; a handle, so one whose object was destroyed reads as none.
+  static Ref<AdManager> _instance;
+
   std::unique_ptr<ads::BannerView> bannerView;
   std::unique_ptr<ads::InterstitialAd> interstitial;
   std::unique_ptr<ads::RewardedAd> rewardedAd;
   bool stand_in_ = false;
   bool listening_ = false;
+  int videos_asked_ = 0;  // video shows asked for whose end has not been heard
 };
 
 }  // namespace colony

@@ -85,16 +85,15 @@ TEST_P(MovementDirectionTest, FollowsTheCameraOnTheBodysPlane) {
 
 const float kHalfRoot = std::sqrt(0.5f);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MovementDirectionTest,
-    ::testing::Values(
-        // The sum is about 1.41 long and is scaled down to exactly 1, halfway between.
-        DirectionCase{"FullForwardAndRight", {1.0f, 1.0f}, 0.0f, {kHalfRoot, 0.0f, kHalfRoot}},
-        DirectionCase{"HalfForwardIsHalfSpeed", {0.0f, 0.5f}, 0.0f, {0.0f, 0.0f, 0.5f}},
-        DirectionCase{"AtRest", {0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},
-        DirectionCase{"ForwardOfATurnedCamera", {0.0f, 1.0f}, 90.0f, {1.0f, 0.0f, 0.0f}},
-        DirectionCase{"BackAndLeft", {-0.6f, -0.8f}, 0.0f, {-0.6f, 0.0f, -0.8f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MovementDirectionTest,
+                         ::testing::Values(
+                             // The sum is about 1.41 long and is scaled down to exactly 1, halfway between.
+                             DirectionCase{"FullForwardAndRight", {1.0f, 1.0f}, 0.0f, {kHalfRoot, 0.0f, kHalfRoot}},
+                             DirectionCase{"HalfForwardIsHalfSpeed", {0.0f, 0.5f}, 0.0f, {0.0f, 0.0f, 0.5f}},
+                             DirectionCase{"AtRest", {0.0f, 0.0f}, 0.0f, {0.0f, 0.0f, 0.0f}},
+                             DirectionCase{"ForwardOfATurnedCamera", {0.0f, 1.0f}, 90.0f, {1.0f, 0.0f, 0.0f}},
+                             DirectionCase{"BackAndLeft", {-0.6f, -0.8f}, 0.0f, {-0.6f, 0.0f, -0.8f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpiderControllerTest, CameraLookingAlongTheBodysUpGivesNoForwardPart) {
   input().scripted_stick(Vec2(0.0f, 1.0f));
@@ -153,6 +152,23 @@ TEST_F(SpiderControllerTest, TurningLeavesTheCameraTargetWhereItWas) {
   EXPECT_GT(angle_between(forward_of(body_before), spider_object->transform().forward()), 1.0f);
   EXPECT_EQ(target.position(), position);
   EXPECT_EQ(target.rotation(), rotation);
+}
+
+TEST_F(SpiderControllerTest, TurningPutsBackACameraTargetThatTheBodyCarries) {
+  input().scripted_stick(Vec2(1.0f, 0.0f));
+  sample_input();
+  Transform& target = camera->camera_target();
+  target.game_object().set_parent(spider_object, true);
+  target.set_position(Vec3(0.5f, 2.0f, -3.0f));
+  target.set_rotation(angle_axis(20.0f, kWorldUp));
+  const Vec3 position = target.position();
+  const Quat rotation = target.rotation();
+
+  controller->fixed_update();
+
+  expect_near(target.position(), position);
+  EXPECT_LT(angle_between(forward_of(target.rotation()), forward_of(rotation)), 1e-2f);
+  EXPECT_LT(angle_between(up_of(target.rotation()), up_of(rotation)), 1e-2f);
 }
 
 TEST_F(SpiderControllerTest, GroundCheckingIsOffOnlyWhileSpaceIsHeld) {

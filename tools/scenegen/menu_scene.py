@@ -197,8 +197,9 @@ def build():
             obj("Music", components=[comp("AudioSource", clip="sounds/music_menu.wav", loop=True)]),
             obj("Sound", components=[comp("AudioSource", play_on_awake=False)]),
         ]),
+        # The ad manager's object is kept across scene changes: alone, so nothing else is.
+        obj("Ads", components=[comp("AdManager")]),
         obj(SERVICES, components=[
-            comp("AdManager"),
             comp("PrivacyMenu"),
             comp("IARManager", popUpUpdateScreen=f"{CANVAS}/UpdateScreen", uptodateScreen=f"{CANVAS}/UpToDateScreen",
                  checkConnection=f"{CANVAS}/NoConnection"),

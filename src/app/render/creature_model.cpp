@@ -68,6 +68,24 @@ std::array<Leg, 6> default_legs(bool dead) {
 
 }  // namespace
 
+glm::vec3 two_bone_knee(glm::vec3 hip, glm::vec3 foot, float upper, float lower, glm::vec3 bend) {
+  const glm::vec3 reach = foot - hip;
+  const float d = glm::length(reach);
+  const glm::vec3 toward = d > 1e-6f ? reach / d : glm::vec3(0, -1, 0);
+  glm::vec3 side = bend - toward * glm::dot(bend, toward);
+  if (glm::length(side) < 1e-6f) {
+    const glm::vec3 helper = std::abs(toward.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    side = helper - toward * glm::dot(helper, toward);
+  }
+  side = glm::normalize(side);
+  // Out of reach the leg straightens toward the foot; too close, it folds fully.
+  const float span = std::clamp(d, std::abs(upper - lower), upper + lower);
+  if (span <= 1e-6f) return hip + side * upper;
+  const float along = (upper * upper + span * span - lower * lower) / (2 * span);
+  const float out = std::sqrt(std::max(0.0f, upper * upper - along * along));
+  return hip + toward * along + side * out;
+}
+
 glm::mat4 segment_matrix(glm::vec3 a, glm::vec3 b, float radius) {
   const glm::vec3 d = b - a;
   const float length = glm::length(d);
@@ -94,7 +112,9 @@ void append_creature_parts(const Creature& creature, std::vector<MeshInstance>& 
     body_turn = body_turn * glm::angleAxis(glm::radians(kRunningPitchDegrees), glm::vec3(1, 0, 0));
   }
   const float body_height = creature.dead ? kDeadBodyHeight : kBodyHeight;
-  const Frame body{creature.position + glm::vec3(0, body_height * size, 0), body_turn, size};
+  // Raised along the creature's own up, so a body clinging to a wall stands off the wall.
+  const glm::vec3 up = glm::normalize(creature.rotation) * glm::vec3(0, 1, 0);
+  const Frame body{creature.position + up * (body_height * size), body_turn, size};
 
   const glm::vec4 color = creature.dead ? shade(creature.color, 0.55f) : creature.color;
   const glm::vec4 limb_color = shade(color, 0.65f);

@@ -143,6 +143,12 @@ glm::ivec2 Window::size() const {
   return pixels;
 }
 
+glm::ivec2 Window::size_in_points() const {
+  glm::ivec2 points{0};
+  SDL_GetWindowSize(window_, &points.x, &points.y);
+  return points;
+}
+
 void Window::begin_ui() {
   if (in_ui_frame_) return;
   ImGui_ImplOpenGL3_NewFrame();

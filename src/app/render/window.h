@@ -27,6 +27,9 @@ class Window {
   void set_vsync(bool on);
   // Drawable size in pixels: the viewport, and the UI's screen.
   glm::ivec2 size() const;
+  // Size in the window system's points, which mouse and touch events use.
+  glm::ivec2 size_in_points() const;
+  SDL_Window* sdl_window() const { return window_; }
 
   void begin_ui();
   UiPainter& ui();

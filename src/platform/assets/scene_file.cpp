@@ -199,7 +199,15 @@ class Loader final : public LoadContext {
   void resolve_object(const std::string& path, std::function<std::string(GameObject&)> assign) override {
     pending_.push_back(Pending{path, place_.text(), std::move(assign)});
   }
-  std::string asset_path(const std::string& relative) const override { return (assets_dir_ / relative).string(); }
+  // Scene data names files inside the assets folder only: an absolute path or one that
+  // climbs out with ".." would let a scene file read anything on the machine.
+  std::string asset_path(const std::string& relative) const override {
+    const std::filesystem::path normal = std::filesystem::path(relative).lexically_normal();
+    if (relative.empty() || normal.has_root_path() || normal.has_root_name() ||
+        (!normal.empty() && *normal.begin() == ".."))
+      fail("a file inside the assets folder (a relative path that stays inside it), found \"" + relative + "\"");
+    return (assets_dir_ / normal).string();
+  }
   [[noreturn]] void fail(const std::string& expected) const override {
     throw AssetError(document_.file, place_.text(), "expected " + expected);
   }

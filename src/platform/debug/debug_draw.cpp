@@ -21,7 +21,10 @@ void DebugDraw::ray(Vec3 origin, Vec3 direction, Vec4 color) { line(origin, orig
 
 const std::vector<DebugLine>& DebugDraw::lines() { return state().last; }
 
-void DebugDraw::begin_frame() {
+// Lines drawn outside a frame (a test, a loader) are dropped with the next frame's start.
+void DebugDraw::begin_frame() { state().current.clear(); }
+
+void DebugDraw::end_frame() {
   State& s = state();
   s.last.swap(s.current);
   s.current.clear();

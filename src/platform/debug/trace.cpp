@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace colony {
 namespace {
@@ -79,6 +80,13 @@ void Trace::ad(const std::string& asked, const std::string& shown) {
 }
 void Trace::warning(const std::string& message) { write("warning", {{"message", message}}); }
 void Trace::exit(int status) { write("exit", {{"status", status}}); }
+void Trace::position(const std::string& path, float x, float y, float z) {
+  nlohmann::json fields;
+  fields["path"] = path;
+  fields["position"] = nlohmann::json::array({x, y, z});
+  write("position", std::move(fields));
+}
+
 void Trace::event(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& fields) {
   nlohmann::json j = nlohmann::json::object();
   for (auto& [k, v] : fields) j[k] = v;

@@ -39,6 +39,8 @@ class Trace {
   static void ad(const std::string& asked, const std::string& shown);
   static void warning(const std::string& message);
   static void exit(int status);
+  // Where a watched object is (the headless program's --watch).
+  static void position(const std::string& path, float x, float y, float z);
   // Any other event: string fields only.
   static void event(const std::string& kind, const std::vector<std::pair<std::string, std::string>>& fields);
 };

@@ -117,6 +117,7 @@ void Engine::step(float real_dt) {
   // 8. Destruction and scene change.
   scene_->destroy_pending();
   for (auto& m : modules_) m->end_frame();
+  DebugDraw::end_frame();
   in_frame_ = false;
   finish_pending_loads();
 }

@@ -139,8 +139,9 @@ void InputModule::remove_joystick(Joystick& joystick) {
 }
 
 Touch* InputModule::find_touch(int id) {
+  // A finger lifted and put down again in one frame leaves its ended touch in the list.
   for (Touch& t : touches_)
-    if (t.id == id) return &t;
+    if (t.id == id && t.phase != TouchPhase::Ended) return &t;
   return nullptr;
 }
 
@@ -264,8 +265,9 @@ void InputModule::apply(const Event& e) {
       script_release(e.path);
       break;
     case EventKind::ReleaseAll: {
+      // Let go, not released over anything: no clicks.
       for (auto& [id, pointer] : pointers_) {
-        if (pointer.captured) engine_.scene().system<UiSystem>().pointer_up(id, pointer.last);
+        if (pointer.captured) engine_.scene().system<UiSystem>().pointer_cancel(id);
         if (Touch* t = find_touch(id)) t->phase = TouchPhase::Ended;
       }
       pointers_.clear();

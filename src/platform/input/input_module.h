@@ -76,7 +76,8 @@ class InputModule final : public EngineModule {
   void release_control(std::string path);
   void click_control(std::string path);
   std::vector<std::string> take_script_problems() { return std::exchange(script_problems_, {}); }
-  // Everything held is let go (the window lost focus).
+  // Everything held is let go (the window lost focus): keys go up, presses on controls
+  // end without clicks, hold-to-act buttons hear their release.
   void release_all() { queue_event(EventKind::ReleaseAll); }
 
   // This frame's state (the Input facade reads these).
@@ -102,7 +103,20 @@ class InputModule final : public EngineModule {
   void scene_loaded(const SceneDocument& document, std::shared_ptr<void> prepared) override;
 
  private:
-  enum class EventKind { Key, Down, Move, Up, LeftStick, RightStick, Button, ScriptAxis, Press, Release, Click, ReleaseAll };
+  enum class EventKind {
+    Key,
+    Down,
+    Move,
+    Up,
+    LeftStick,
+    RightStick,
+    Button,
+    ScriptAxis,
+    Press,
+    Release,
+    Click,
+    ReleaseAll
+  };
   struct Event {
     EventKind kind = EventKind::Key;
     int id = 0;

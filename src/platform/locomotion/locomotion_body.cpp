@@ -48,6 +48,8 @@ void LocomotionBody::reflect(TypeBuilder<LocomotionBody>& t) {
   t.field("surface_align_speed", &LocomotionBody::surface_align_speed);
   t.field("layer_mask", &LocomotionBody::layer_mask);
   t.field("animator", &LocomotionBody::animator_ref);
+  t.field("ground_check", &LocomotionBody::ground_check_);
+  t.operation("set_ground_check", &LocomotionBody::set_ground_check);
 }
 
 void LocomotionBody::awake() {
@@ -132,8 +134,10 @@ void LocomotionBody::settle(float dt) {
     grounded_ = false;
     vertical_velocity_ = 0.0f;
   }
-  if (grounded_) follow_surface(motion, position, rotation);
-  else fall(motion, dt, position, rotation);
+  // A body that grips a surface at the start of this step walks on along it at once.
+  if (!grounded_ && grip(position, rotation)) follow_surface(motion, position, rotation);
+  else if (grounded_) follow_surface(motion, position, rotation);
+  else fall(motion, dt, position);
   align_up(ground_normal(), rotation);
 
   if (position != t.position()) t.set_position(position);
@@ -181,13 +185,15 @@ void LocomotionBody::follow_surface(Vec3 motion, Vec3& position, Quat rotation) 
   vertical_velocity_ = 0.0f;
 }
 
-void LocomotionBody::fall(Vec3 motion, float dt, Vec3& position, Quat rotation) {
-  if (ground_check_) {
-    if (const std::optional<RaycastHit> grip = cast(position, -up_of(rotation), body_height + kGripReach)) {
-      land(*grip, position);
-      return;
-    }
-  }
+bool LocomotionBody::grip(Vec3& position, Quat rotation) {
+  if (!ground_check_) return false;
+  const std::optional<RaycastHit> under = cast(position, -up_of(rotation), body_height + kGripReach);
+  if (!under) return false;
+  land(*under, position);
+  return true;
+}
+
+void LocomotionBody::fall(Vec3 motion, float dt, Vec3& position) {
   vertical_velocity_ += Physics::kGravity.y * dt;
   const Vec3 step = project_on_plane(motion, kWorldUp) + Vec3(0.0f, vertical_velocity_ * dt, 0.0f);
   const float length = glm::length(step);
@@ -252,7 +258,7 @@ void LocomotionBody::place_legs(float dt) {
     const float side = i % 2 == 0 ? -1.0f : 1.0f;
     const size_t row = i / 2;
     const float along = rows > 1 ? 1.0f - 2.0f * static_cast<float>(row) / static_cast<float>(rows - 1) : 0.0f;
-    leg.hip = centre + right * (side * 0.3f * body_radius) + forward * (along * 0.5f * body_radius);
+    leg.root = centre + right * (side * 0.3f * body_radius) + forward * (along * 0.5f * body_radius);
     leg.rest = surface + right * (side * (body_radius + 0.2f * leg_length)) + forward * (along * 1.1f * body_radius);
 
     const size_t group = (i + row) % 2;
@@ -276,17 +282,17 @@ void LocomotionBody::place_legs(float dt) {
     }
 
     // Two equal bones; the knee bends outward and up.
-    const Vec3 reach = leg.foot - leg.hip;
+    const Vec3 reach = leg.foot - leg.root;
     const float d = glm::length(reach);
     if (d < kTiny) {
-      leg.knee = leg.hip + up * bone;
+      leg.knee = leg.root + up * bone;
       continue;
     }
     const Vec3 toward = reach / d;
     const float half = 0.5f * std::min(d, 2.0f * bone);
     Vec3 bend = normalize_or_zero(project_on_plane(up + right * side, toward));
     if (bend == Vec3(0.0f)) bend = up;
-    leg.knee = leg.hip + toward * half + bend * std::sqrt(std::max(0.0f, bone * bone - half * half));
+    leg.knee = leg.root + toward * half + bend * std::sqrt(std::max(0.0f, bone * bone - half * half));
   }
   legs_placed_ = true;
 }

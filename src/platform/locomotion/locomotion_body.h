@@ -21,13 +21,15 @@ class TypeBuilder;
 class Animator;
 struct RaycastHit;
 
-// One leg in world space, for drawing: the foot stays planted until it strays too far
-// from its rest point, then steps there in a short arc.
+// One leg in world space, for drawing: two bones from the root on the body through the
+// knee to the foot. The foot stays planted until it strays too far from its rest point,
+// then steps there in a short arc.
 struct Leg {
-  Vec3 rest{0.0f};
-  Vec3 foot{0.0f};
-  Vec3 hip{0.0f};
+  Vec3 root{0.0f};
   Vec3 knee{0.0f};
+  Vec3 foot{0.0f};
+  Vec3 rest{0.0f};
+  int group = 0;  // 0 or 1: the legs of one group step together, never with the other's
   bool stepping = false;
 };
 
@@ -88,7 +90,8 @@ class LocomotionBody final : public Component {
   void move(Vec3 direction, float speed, bool running);
   std::optional<RaycastHit> cast(Vec3 origin, Vec3 direction, float length);
   void follow_surface(Vec3 motion, Vec3& position, Quat rotation);
-  void fall(Vec3 motion, float dt, Vec3& position, Quat rotation);
+  bool grip(Vec3& position, Quat rotation);
+  void fall(Vec3 motion, float dt, Vec3& position);
   void land(const RaycastHit& hit, Vec3& position);
   void align_up(Vec3 target, Quat& rotation) const;
   void size_legs();

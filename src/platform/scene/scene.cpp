@@ -238,13 +238,13 @@ void Scene::destroy(GameObject& object, float delay) {
   }
   if (object.destroy_pending_) return;
   object.destroy_pending_ = true;
-  destroy_queue_.push_back(&object);
+  destroy_queue_.push_back(object.handle());
 }
 
 void Scene::destroy(Component& component) {
-  if (std::find(component_destroy_queue_.begin(), component_destroy_queue_.end(), &component) ==
+  if (std::find(component_destroy_queue_.begin(), component_destroy_queue_.end(), component.handle()) ==
       component_destroy_queue_.end())
-    component_destroy_queue_.push_back(&component);
+    component_destroy_queue_.push_back(component.handle());
 }
 
 void Scene::mark_survive(GameObject& object) {
@@ -421,7 +421,7 @@ std::unique_ptr<GameObject> Scene::detach(GameObject& object) {
 }
 
 void Scene::destroy_now(GameObject& object) {
-  object_count_ -= count_tree(object);
+  if (!object.is_template_) object_count_ -= count_tree(object);
   unregister_tree(object);
   detach(object);
 }
@@ -429,7 +429,8 @@ void Scene::destroy_now(GameObject& object) {
 void Scene::destroy_pending() {
   // Components first; each list may grow while on_destroy runs.
   for (size_t i = 0; i < component_destroy_queue_.size(); ++i) {
-    Component* c = component_destroy_queue_[i];
+    auto* c = static_cast<Component*>(resolve_handle(component_destroy_queue_[i]));
+    if (!c) continue;  // went with its object
     GameObject& o = *c->object_;
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == c; });
     if (it == o.components_.end()) continue;
@@ -446,8 +447,7 @@ void Scene::destroy_pending() {
   component_destroy_queue_.clear();
 
   std::vector<Handle> handles;
-  for (GameObject* o : destroy_queue_) handles.push_back(o->handle());
-  destroy_queue_.clear();
+  handles.swap(destroy_queue_);
   for (Handle h : handles)
     if (auto* o = static_cast<GameObject*>(resolve_handle(h))) destroy_now(*o);
 
@@ -466,8 +466,8 @@ void Scene::unload() {
   for (Handle h : doomed)
     if (auto* o = static_cast<GameObject*>(resolve_handle(h))) destroy_now(*o);
   templates_.clear();
-  destroy_queue_.clear();
   awaiting_activation_.clear();
+  // What was asked to go before the change (a survivor too) goes now.
   destroy_pending();
   // Deferred calls of objects that are gone are dropped when they come due.
 }

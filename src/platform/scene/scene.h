@@ -169,8 +169,9 @@ class Scene {
   std::vector<Component*> fixed_list_;
   std::vector<Component*> late_list_;
   std::vector<Component*> start_queue_;
-  std::vector<GameObject*> destroy_queue_;
-  std::vector<Component*> component_destroy_queue_;
+  // Handles, not pointers: a scene change may free a queued thing before its turn.
+  std::vector<Handle> destroy_queue_;
+  std::vector<Handle> component_destroy_queue_;
   std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
   std::vector<GameObject*> awaiting_activation_;
   uint64_t deferred_sequence_ = 0;

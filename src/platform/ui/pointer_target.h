@@ -18,6 +18,8 @@ class PointerTarget {
   virtual void pointer_up(Vec2 /*screen_px*/, bool /*over*/) {}
   // The press ended without a release (the object was hidden, the scene unloaded).
   virtual void pointer_cancel() {}
+  // The press goes with its scene (a scene change): end it without calling game code.
+  virtual void pointer_drop() { pointer_cancel(); }
 };
 
 }  // namespace colony

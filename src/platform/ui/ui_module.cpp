@@ -1,5 +1,5 @@
 // The UI's part in the engine: panels shown and hidden go to the trace, and presses
-// held across a scene change end there.
+// held across a scene change end there, without calling into the scene that goes.
 
 #include "platform/debug/trace.h"
 #include "platform/engine/engine.h"
@@ -19,7 +19,7 @@ class UiModule final : public EngineModule {
   ~UiModule() override { Scene::set_activation_observer(nullptr); }
 
   void scene_unloading() override {
-    if (UiSystem* ui = engine_.scene().find_system<UiSystem>()) ui->cancel_all();
+    if (UiSystem* ui = engine_.scene().find_system<UiSystem>()) ui->drop_all();
   }
 
  private:

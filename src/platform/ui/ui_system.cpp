@@ -150,6 +150,21 @@ void UiSystem::pointer_up(int pointer, Vec2 screen_px) {
   deliver(*object, "pointer_up", [&](PointerTarget& t) { t.pointer_up(screen_px, over); });
 }
 
+void UiSystem::pointer_cancel(int pointer) {
+  auto it = captures_.find(pointer);
+  if (it == captures_.end()) return;
+  const Ref<GameObject> ref = it->second.object;
+  captures_.erase(it);
+  if (GameObject* o = ref.get()) deliver(*o, "pointer_cancel", [](PointerTarget& t) { t.pointer_cancel(); });
+}
+
+void UiSystem::drop_all() {
+  auto captures = std::move(captures_);
+  captures_.clear();
+  for (auto& [pointer, capture] : captures)
+    if (GameObject* o = capture.object.get()) deliver(*o, "pointer_drop", [](PointerTarget& t) { t.pointer_drop(); });
+}
+
 void UiSystem::cancel_all() {
   auto captures = std::move(captures_);
   captures_.clear();
@@ -195,7 +210,7 @@ void UiSystem::visit_screen(const std::function<void(GameObject&, const ScreenRe
 }
 
 void UiSystem::on_scene_unload() {
-  cancel_all();
+  drop_all();
   canvases_.clear();
 }
 

@@ -49,8 +49,12 @@ class UiSystem final : public SceneSystem {
   void pointer_move(int pointer, Vec2 screen_px);
   void pointer_up(int pointer, Vec2 screen_px);
   bool pointer_captured(int pointer) const { return captures_.count(pointer) > 0; }
-  // Ends every press without clicks (losing focus, a scene change).
+  // Ends one pointer's press without a click (the input was let go).
+  void pointer_cancel(int pointer);
+  // Ends every press without clicks (losing focus); hold-to-act buttons hear their release.
   void cancel_all();
+  // Ends every press without calling game code (the scene is going).
+  void drop_all();
 
   // Where a scripted finger presses the control at `path`: the centre of its rect,
   // provided a press there reaches it (it exists, is shown, is interactable and

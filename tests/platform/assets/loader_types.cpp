@@ -24,7 +24,10 @@ void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {
   t.field("spawn", &LoaderProbe::spawn);
 }
 
+void LoaderFile::reflect(TypeBuilder<LoaderFile>& t) { t.field("file", &LoaderFile::file); }
+
 COLONY_REGISTER_COMPONENT(LoaderMarker)
+COLONY_REGISTER_COMPONENT(LoaderFile)
 COLONY_REGISTER_COMPONENT(LoaderProbe)
 
 }  // namespace colony::test

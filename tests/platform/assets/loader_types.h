@@ -36,4 +36,26 @@ class LoaderProbe : public Component {
   static void reflect(TypeBuilder<LoaderProbe>& t);
 };
 
+// A file named by scene data, as sound clips are: kept as the loader resolved it.
+struct AssetFile {
+  std::string path;
+};
+
+class LoaderFile : public Component {
+ public:
+  AssetFile file;
+  static void reflect(TypeBuilder<LoaderFile>& t);
+};
+
 }  // namespace colony::test
+
+namespace colony {
+template <>
+struct FieldCodec<test::AssetFile> {
+  static constexpr const char* expected = "a file name";
+  static void read(test::AssetFile& v, const Json& j, LoadContext& c) {
+    if (!j.is_string()) c.fail(expected);
+    v.path = c.asset_path(j.get<std::string>());
+  }
+};
+}  // namespace colony

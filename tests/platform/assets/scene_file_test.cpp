@@ -222,6 +222,33 @@ TEST_F(SceneFile, EveryValueIsChecked) {
   }
 }
 
+TEST_F(SceneFile, FilesNamedByTheSceneStayInsideTheAssetsFolder) {
+  const std::filesystem::path assets = "/srv/colony/assets";
+  auto load_file = [&](const std::string& name) {
+    const std::string text =
+        R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderFile", "file": ")" + name +
+        R"("}]}]})";
+    instantiate_scene(world.scene(), parse_scene_text(text, "files.json", false), assets);
+    GameObject* a = world.scene().find("A");
+    const std::string path = a->get_component<LoaderFile>()->file.path;
+    world.scene().discard({a});
+    return path;
+  };
+  EXPECT_EQ(load_file("sounds/click.wav"), "/srv/colony/assets/sounds/click.wav");
+  EXPECT_EQ(load_file("sounds/../music/menu.wav"), "/srv/colony/assets/music/menu.wav");
+  for (const char* outside : {"../secret.txt", "sounds/../../secret.txt", "/etc/passwd", ""}) {
+    SCOPED_TRACE(outside);
+    try {
+      load_file(outside);
+      ADD_FAILURE() << "loaded";
+    } catch (const AssetError& e) {
+      EXPECT_EQ(e.place(), "/objects/0/components/0/file");
+      EXPECT_THAT(e.what(), HasSubstr("a file inside the assets folder"));
+    }
+    EXPECT_EQ(world.scene().find("A"), nullptr);
+  }
+}
+
 TEST_F(SceneFile, AMissingFileIsNamed) {
   try {
     parse_scene_file(scene_fixture("no_such_scene.json"), false);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/camera/camera.h"
 #include "support/test_world.h"
 
@@ -67,6 +69,22 @@ TEST(CameraProjection, MainIsTheFirstActiveTaggedCamera) {
   EXPECT_EQ(Camera::main(), &main);
   hidden.set_active(true);
   EXPECT_EQ(&Camera::main()->game_object(), &hidden) << "scene order";
+}
+
+TEST(CameraProjection, SceneDataSetsTheLensAndThePlaneOfTheCameraStaysFinite) {
+  TestWorld world;
+  world.load_text(R"({"format": 1, "objects": [{"name": "Eye", "tag": "MainCamera", "components": [)"
+                  R"({"type": "Camera", "field_of_view": 90, "near": 0.5, "far": 250}]}]})");
+  Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FLOAT_EQ(camera->field_of_view(), 90.0f);
+  EXPECT_FLOAT_EQ(camera->near_plane(), 0.5f);
+  EXPECT_FLOAT_EQ(camera->far_plane(), 250.0f);
+  EXPECT_FLOAT_EQ(camera->aspect(), 1280.0f / 720.0f);
+  const Vec3 beside = camera->world_to_screen({1, 0, 0});
+  EXPECT_TRUE(std::isfinite(beside.x) && std::isfinite(beside.y)) << "no divide by a zero depth";
+  EXPECT_EQ(beside.z, 0.0f);
+  EXPECT_GT(beside.x, 1280.0f) << "to the right, far off the screen";
 }
 
 }  // namespace

@@ -118,6 +118,35 @@ TEST_F(SceneLoading, AnObjectMarkedToSurviveIsKeptWithItsRoutinesAndDeferredCall
   EXPECT_EQ(world.scene().find("Keeper/Child"), &child);
 }
 
+// A load outside a frame (the program's first scene, a test) comes before the frame's
+// end, where destruction asked for earlier would have happened.
+TEST_F(SceneLoading, DestructionAskedForBeforeALoadStillHappens) {
+  world.engine().load_scene(kMenu);
+  GameObject& keeper = world.object("Keeper");
+  world.scene().mark_survive(keeper);
+  GameObject& spare = world.object("Spare");
+  world.scene().mark_survive(spare);
+  EngineProbe& extra = world.add<EngineProbe>(spare);
+  Ref<EngineProbe> extra_ref(extra);
+  GameObject& left_behind = world.object("LeftBehind");
+  world.add<EngineProbe>(left_behind);
+  world.frames(1);
+
+  world.scene().destroy(keeper);
+  world.scene().destroy(extra);
+  world.scene().destroy(*left_behind.components().front());  // its object goes with the old scene
+  world.engine().load_scene(kGame);
+  world.frames(1);
+  EXPECT_EQ(world.scene().find("Keeper"), nullptr) << "a survivor asked to go still goes";
+  EXPECT_FALSE(extra_ref);
+  EXPECT_EQ(world.scene().find("Spare"), &spare);
+  EXPECT_EQ(world.scene().find("LeftBehind"), nullptr);
+  // Destroyed objects can be asked for again without harm, and the count is right.
+  world.scene().destroy(spare);
+  world.frames(1);
+  EXPECT_EQ(world.scene().object_count(), 3u) << "the game scene's own objects";
+}
+
 TEST_F(SceneLoading, ASceneThatFailsToLoadIsReportedAndLeavesNothingBehind) {
   world.engine().load_scene(kMenu);
   try {

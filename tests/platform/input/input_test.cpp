@@ -3,9 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/asset_error.h"
 #include "platform/input/input.h"
 #include "platform/input/input_module.h"
 #include "platform/input/joystick.h"
+#include "platform/ui/button.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 
@@ -219,6 +221,71 @@ TEST_F(InputLayer, TouchesOutsideControlsAreFreeDrags) {
   frame();
   EXPECT_EQ(Input::touch_count(), 1);
   EXPECT_THROW(Input::touch(1), std::out_of_range);
+}
+
+TEST_F(InputLayer, AFingerLiftedAndPutDownInOneFrameIsANewTouch) {
+  input().touch_down(1, {100, 600});
+  frame();
+  input().touch_up(1, {100, 600});
+  input().touch_down(1, {300, 500});
+  input().touch_move(1, {310, 505});
+  frame();
+  ASSERT_EQ(Input::touch_count(), 2);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::touch(0).position, Vec2(100, 600));
+  EXPECT_EQ(Input::touch(1).phase, TouchPhase::Began);
+  EXPECT_EQ(Input::touch(1).position, Vec2(310, 505)) << "the move goes to the finger that is down";
+  frame();
+  ASSERT_EQ(Input::touch_count(), 1);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Stationary);
+}
+
+// The window losing focus lets go of keys, key buttons and held buttons, and clicks nothing.
+TEST_F(InputLayer, ReleaseAllLetsGoWithoutClicking) {
+  json hold = hud_object("Attack", 600, 0, 100, {{"type", "Button"}});
+  hold["components"][1]["on_press"] = {{{"target", "Hud/Said"}, {"component", "Button"}, {"operation", "click"}}};
+  hold["components"][1]["on_release"] = hold["components"][1]["on_press"];
+  hold["components"][1]["on_click"] = {{{"target", "Hud/Clicked"}, {"component", "Button"}, {"operation", "click"}}};
+  json scene = json::parse(hud_scene());
+  scene["objects"][0]["children"].push_back(hold);
+  scene["objects"][0]["children"].push_back(hud_object("Said", 0, 600, 10, {{"type", "Button"}}));
+  scene["objects"][0]["children"].push_back(hud_object("Clicked", 20, 600, 10, {{"type", "Button"}}));
+  world.load_text(scene.dump());
+  int said = 0, clicked = 0;
+  world.scene().find("Hud/Said")->get_component<Button>()->add_listener([&] { ++said; });
+  world.scene().find("Hud/Clicked")->get_component<Button>()->add_listener([&] { ++clicked; });
+
+  input().key_down(Key::W);
+  input().touch_down(1, {1050, 50});  // Run: LeftShift
+  input().touch_down(2, {650, 50});   // Attack
+  input().touch_down(3, {150, 100});  // the joystick
+  frame();
+  EXPECT_TRUE(Input::key_held(Key::LeftShift));
+  EXPECT_EQ(said, 1);
+  input().release_all();
+  frame();
+  EXPECT_FALSE(Input::key_held(Key::LeftShift));
+  EXPECT_FALSE(Input::key_held(Key::W));
+  EXPECT_EQ(axes(), Vec2(0.0f));
+  EXPECT_EQ(said, 2) << "the hold heard its release";
+  EXPECT_EQ(clicked, 0);
+  input().touch_up(2, {650, 50});  // the real lift after focus came back
+  frame();
+  EXPECT_EQ(said, 2);
+  EXPECT_EQ(clicked, 0);
+}
+
+TEST(InputLayerLoad, AnUnknownKeyNameIsRejectedAtItsPlace) {
+  TestWorld world;
+  json scene = json::parse(hud_scene());
+  scene["objects"][0]["children"][1]["components"][1]["key"] = "Shift";
+  try {
+    world.load_text(scene.dump(), "hud.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const AssetError& e) {
+    EXPECT_EQ(e.place(), "/objects/0/children/1/components/1/key");
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("not \"Shift\""));
+  }
 }
 
 }  // namespace

@@ -86,6 +86,18 @@ TEST_F(Templates, ATemplateRunsNothingAndIsNotFound) {
   EXPECT_EQ(world.scene().find_template("Ant"), &ant);
   EXPECT_EQ(world.scene().find("#Ant/Head"), &head);
   EXPECT_EQ(head.path(), "#Ant/Head");
+  EXPECT_EQ(world.scene().object_count(), 1u) << "only Nest is in the scene";
+}
+
+TEST_F(Templates, DestroyingATemplateTakesItsPartsButNothingOfTheScene) {
+  world.scene().instantiate(ant, {0, 0, 0}, kIdentityRotation);
+  EXPECT_EQ(world.scene().object_count(), 4u);
+  Ref<GameObject> head_ref(head);
+  world.scene().destroy(ant);
+  world.frames(1);
+  EXPECT_FALSE(head_ref);
+  EXPECT_EQ(world.scene().find_template("Ant"), nullptr);
+  EXPECT_EQ(world.scene().object_count(), 4u) << "the copy and Nest stay";
 }
 
 TEST_F(Templates, ACopyPointsAtItsOwnPartsAndKeepsOutsideReferences) {

@@ -57,6 +57,52 @@ TEST(UiHandlerLoad, BadBindingsAreRejectedNamingTheFileAndThePlace) {
   }
 }
 
+TEST(UiHandlerLoad, BadControlFieldsAreRejectedAtTheirPlace) {
+  struct Case {
+    const char* name;
+    json control;  // the second component of "Menu/Ok"
+    const char* place;
+    const char* problem;
+  };
+  const std::string ok = "/objects/1/children/0/components/1";
+  const Case cases[] = {
+      {"hold handler with a bad argument",
+       {{"type", "Button"}, {"on_press", {handler("take_int", "x")}}},
+       "/on_press/0/argument",
+       "a whole number"},
+      {"release handler to nowhere",
+       {{"type", "Button"}, {"on_release", {handler("ping", nullptr, "Nowhere")}}},
+       "/on_release/0/target",
+       "\"Nowhere\" resolves to no object"},
+      {"alignment", {{"type", "Text"}, {"alignment", "middle"}}, "/alignment", "\"left\", \"center\" or \"right\""},
+      {"fill amount", {{"type", "Image"}, {"fill_amount", "full"}}, "/fill_amount", "a number"},
+      {"slider handler list",
+       {{"type", "Slider"}, {"on_value_changed", handler("take_float")}},
+       "/on_value_changed",
+       "a list"},
+  };
+  for (const Case& c : cases) {
+    TestWorld world;
+    try {
+      world.load_text(ui_scene({ui_object("Ok", 0, 0, 80, 40, {c.control})}), "menu.json");
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const AssetError& e) {
+      EXPECT_EQ(e.place(), ok + c.place) << c.name;
+      EXPECT_THAT(e.what(), HasSubstr(c.problem)) << c.name;
+    }
+  }
+  TestWorld world;
+  try {
+    world.load_text(
+        R"({"format": 1, "objects": [{"name": "Hud", "components": [{"type": "Canvas", "render_mode": "overlay"}]}]})",
+        "hud.json");
+    ADD_FAILURE() << "render mode: loaded";
+  } catch (const AssetError& e) {
+    EXPECT_EQ(e.place(), "/objects/0/components/0/render_mode");
+    EXPECT_THAT(e.what(), HasSubstr("\"screen\" or \"world\""));
+  }
+}
+
 TEST(UiHandlerLoad, SliderFloatHandlersMayTakeTheValue) {
   TestWorld world;
   world.load_text(ui_scene(

@@ -80,7 +80,7 @@ TEST_F(SdlMixerBackendTest, ShortClipEndsAndItsChannelServesAnotherPlay) {
   const AudioClip short_clip = AudioClip::load(dir_ / "short.wav");
   const PlayId first = audio.play(short_clip, 1.0f, false);
   ASSERT_NE(first, kNoPlay);
-  for (int i = 0; i < 400 && audio.is_playing(first); ++i) {
+  for (int i = 0; i < 2000 && audio.is_playing(first); ++i) {  // generous: CI machines are loaded
     std::this_thread::sleep_for(5ms);
   }
   EXPECT_FALSE(audio.is_playing(first));

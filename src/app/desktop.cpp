@@ -1,0 +1,430 @@
+#include "app/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/audio/sdl_mixer_backend.h"
+#include "app/engine_setup.h"
+#include "app/input_script.h"
+#include "app/render/renderer.h"
+#include "app/render/screenshot.h"
+#include "app/render/window.h"
+#include "app/scene_renderer.h"
+#include "app/sdl_input.h"
+#include "platform/ads/ad_service.h"
+#include "platform/assets/asset_error.h"
+#include "platform/debug/debug_draw.h"
+#include "platform/debug/log.h"
+#include "platform/debug/trace.h"
+#include "platform/device/device.h"
+#include "platform/engine/engine.h"
+#include "platform/input/input.h"
+#include "platform/input/input_module.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/rect_transform.h"
+
+namespace colony {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stall (a slow load, a dragged window) steps at most this much game time at once,
+// so it does not run dozens of physics steps to catch up.
+constexpr float kLongestFrame = 0.1f;
+// Unfocused, the window is redrawn a few times a second and nothing steps.
+constexpr Uint32 kPausedWaitMilliseconds = 50;
+constexpr glm::vec4 kWhite{1, 1, 1, 1};
+
+std::string screenshot_name() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "colony-%Y%m%d-%H%M%S.png", &local);
+  return name;
+}
+
+std::string describe_ad(const ads::ShowingAd& ad) {
+  std::string kind = ad.kind == ads::AdKind::Rewarded ? "Rewarded ad" : "Advertisement";
+  return kind + " (" + ads::to_string(ad.network) + ", " + ad.unit + ")";
+}
+
+// The close control of a full-screen ad: a square in the top right corner.
+render::UiRect ad_close_rect(glm::ivec2 screen) {
+  const float side = std::max(48.0f, static_cast<float>(screen.y) * 0.08f);
+  const glm::vec2 top_right(static_cast<float>(screen.x) - side * 0.4f, static_cast<float>(screen.y) - side * 0.4f);
+  return {top_right - glm::vec2(side), top_right};
+}
+
+bool inside(const render::UiRect& rect, Vec2 p) {
+  return p.x >= rect.min.x && p.x < rect.max.x && p.y >= rect.min.y && p.y < rect.max.y;
+}
+
+class Desktop {
+ public:
+  Desktop(const ProgramOptions& options, render::Window& window, std::vector<ScriptEvent> script)
+      : options_(options), window_(window), script_(std::move(script)) {
+    // A run told when to end goes on when the window is not in focus.
+    automated_ = !options.screenshot_path.empty() || options.frames || options.seconds || !script_.empty();
+  }
+
+  int run(Engine& engine);
+
+ private:
+  void handle_events(const std::vector<SDL_Event>& events, InputModule& input);
+  void feed_script(double real_time, Engine& engine);
+  void push_mouse(Uint32 type, Vec2 pixels);
+  Vec2 to_points(Vec2 pixels) const;
+  void apply_device_state();
+  void draw(Engine& engine, render::Renderer& renderer, float frame_seconds);
+  void draw_overlays(Engine& engine, render::UiPainter& painter, float frame_seconds);
+  bool write_screenshot(const std::string& path);
+
+  const ProgramOptions& options_;
+  render::Window& window_;
+  std::vector<ScriptEvent> script_;
+  size_t next_event_ = 0;
+  SdlInput input_;
+  SceneRenderer scene_renderer_;
+  render::RenderFrame frame_;
+  std::string gl_description_;
+  bool automated_ = false;
+  bool focused_ = true;
+  bool minimized_ = false;
+  bool debug_held_ = false;
+  bool screenshot_requested_ = false;
+  bool quit_ = false;
+  bool cursor_grabbed_ = false;
+  std::optional<bool> screen_saver_off_;
+  float smoothed_frame_ = 1.0f / 60.0f;
+};
+
+Vec2 Desktop::to_points(Vec2 pixels) const {
+  const Vec2 points(window_.size_in_points());
+  const Vec2 drawable(window_.size());
+  const Vec2 scale = drawable / glm::max(points, Vec2(1.0f));
+  return {pixels.x / scale.x, (drawable.y - pixels.y) / scale.y};
+}
+
+void Desktop::push_mouse(Uint32 type, Vec2 pixels) {
+  const Vec2 p = to_points(pixels);
+  SDL_Event event{};
+  event.type = type;
+  const Uint32 window_id = SDL_GetWindowID(window_.sdl_window());
+  if (type == SDL_MOUSEMOTION) {
+    event.motion.windowID = window_id;
+    event.motion.x = static_cast<Sint32>(p.x);
+    event.motion.y = static_cast<Sint32>(p.y);
+  } else {
+    event.button.windowID = window_id;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = static_cast<Sint32>(p.x);
+    event.button.y = static_cast<Sint32>(p.y);
+  }
+  SDL_PushEvent(&event);
+}
+
+// Script events go in as SDL events, so they take the same road as a player's.
+void Desktop::feed_script(double real_time, Engine& engine) {
+  InputModule* input = InputModule::current();
+  while (!quit_ && next_event_ < script_.size() && script_[next_event_].time <= real_time + 1e-9) {
+    const ScriptEvent& event = script_[next_event_++];
+    auto centre = [&]() -> Vec2 {
+      GameObject* object = engine.scene().find(event.name);
+      if (!object) throw AssetError(options_.script_path, event.place, "no object at the path \"" + event.name + "\"");
+      auto* rect = object->get_component<RectTransform>();
+      if (!rect)
+        throw AssetError(options_.script_path, event.place, "the object \"" + event.name + "\" is not an on-screen control");
+      return rect->rect().center();
+    };
+    auto push_key = [&](Uint32 type) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = SDL_GetWindowID(window_.sdl_window());
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = scancode_for_key(*key_from_name(event.name));
+      SDL_PushEvent(&e);
+    };
+    auto push_finger = [&](Uint32 type) {
+      const Vec2 size(window_.size());
+      SDL_Event e{};
+      e.type = type;
+      e.tfinger.touchId = 1;
+      e.tfinger.fingerId = event.touch_id;
+      e.tfinger.x = event.position.x / size.x;
+      e.tfinger.y = 1.0f - event.position.y / size.y;
+      e.tfinger.pressure = 1.0f;
+      e.tfinger.windowID = SDL_GetWindowID(window_.sdl_window());
+      SDL_PushEvent(&e);
+    };
+    switch (event.kind) {
+      case ScriptEvent::Kind::Axis:
+        if (input) input->scripted_axis(event.name, event.value);
+        break;
+      case ScriptEvent::Kind::KeyDown: push_key(SDL_KEYDOWN); break;
+      case ScriptEvent::Kind::KeyUp: push_key(SDL_KEYUP); break;
+      case ScriptEvent::Kind::Press: {
+        const Vec2 at = centre();
+        push_mouse(SDL_MOUSEMOTION, at);
+        push_mouse(SDL_MOUSEBUTTONDOWN, at);
+        break;
+      }
+      case ScriptEvent::Kind::Release: push_mouse(SDL_MOUSEBUTTONUP, centre()); break;
+      case ScriptEvent::Kind::Click: {
+        const Vec2 at = centre();
+        push_mouse(SDL_MOUSEMOTION, at);
+        push_mouse(SDL_MOUSEBUTTONDOWN, at);
+        push_mouse(SDL_MOUSEBUTTONUP, at);
+        break;
+      }
+      case ScriptEvent::Kind::TouchDown: push_finger(SDL_FINGERDOWN); break;
+      case ScriptEvent::Kind::TouchMove: push_finger(SDL_FINGERMOTION); break;
+      case ScriptEvent::Kind::TouchUp: push_finger(SDL_FINGERUP); break;
+      case ScriptEvent::Kind::Quit: quit_ = true; break;
+    }
+  }
+}
+
+void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& input) {
+  const glm::ivec2 points = window_.size_in_points(), pixels = window_.size();
+  for (const SDL_Event& event : events) {
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+      if (event.key.keysym.scancode == SDL_SCANCODE_F11) window_.toggle_fullscreen();
+      if (event.key.keysym.scancode == SDL_SCANCODE_F12) screenshot_requested_ = true;
+      if (event.key.keysym.scancode == SDL_SCANCODE_F3) debug_held_ = true;
+    }
+    if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_F3) debug_held_ = false;
+    if (event.type == SDL_WINDOWEVENT) {
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          debug_held_ = false;
+          input.release_all();  // keys held when the focus went never come up here
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
+        default: break;
+      }
+    }
+    // A full-screen ad covers the game and takes every touch; its close control ends it.
+    if (SdlInput::is_pointer_event(event) && ads::ad_service().current_ad()) {
+      const bool down = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
+      const auto at = SdlInput::pointer_position(event, points, pixels);
+      if (down && at && inside(ad_close_rect(pixels), *at)) ads::ad_service().close();
+      continue;
+    }
+    input_.handle(event, input, points, pixels);
+  }
+}
+
+void Desktop::apply_device_state() {
+  // The game locks the cursor as a phone would; on the desktop it stays visible and
+  // inside the window, so the on-screen controls can still be clicked.
+  const bool grab = Input::cursor_locked() && focused_;
+  if (grab != cursor_grabbed_) {
+    SDL_SetWindowGrab(window_.sdl_window(), grab ? SDL_TRUE : SDL_FALSE);
+    cursor_grabbed_ = grab;
+  }
+  const bool awake = device().keep_awake();
+  if (screen_saver_off_ != awake) {
+    awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+    screen_saver_off_ = awake;
+  }
+}
+
+void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter, float frame_seconds) {
+  const glm::ivec2 screen = window_.size();
+  const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  if (const auto banner = ads::ad_service().banner()) {
+    const render::UiRect strip{{w * 0.5f - 234, h - 60}, {w * 0.5f + 234, h}};
+    painter.panel(strip, {0.96f, 0.96f, 0.92f, 0.95f});
+    painter.text(strip, "Banner ad: " + banner->unit, 16, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
+  }
+  if (const auto ad = ads::ad_service().current_ad()) {
+    painter.panel({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.1f, 0.97f});
+    painter.text({{0, h * 0.5f}, {w, h * 0.7f}}, describe_ad(*ad), 40, kWhite, render::TextAlign::Center);
+    if (ad->seconds_left)
+      painter.text({{0, h * 0.38f}, {w, h * 0.48f}}, "Ends in " + std::to_string(static_cast<int>(*ad->seconds_left + 0.99)) + " s",
+                   28, {0.8f, 0.8f, 0.8f, 1}, render::TextAlign::Center);
+    const render::UiRect close = ad_close_rect(screen);
+    painter.button(close, {0.35f, 0.35f, 0.38f, 1}, render::UiPainter::ButtonLook::Normal);
+    painter.text(close, "X", 30, kWhite, render::TextAlign::Center);
+  }
+  if (!focused_ && !automated_) {
+    const render::UiRect band{{0, h * 0.5f - 40}, {w, h * 0.5f + 40}};
+    painter.panel(band, {0, 0, 0, 0.55f});
+    painter.text(band, "Paused while the window is not in focus", 30, kWhite, render::TextAlign::Center);
+  }
+  if (debug_held_) {
+    const SceneCounts& counts = scene_renderer_.counts();
+    const Time::Clock& clock = engine.clock();
+    char lines[512];
+    std::snprintf(lines, sizeof lines,
+                  "%.0f fps, %.1f ms a frame\nframe %llu, game time %.2f s, time scale %.2f\n"
+                  "%zu objects: %d meshes, %d grounds, %d creatures, %d bars, %d UI elements, %zu debug lines\n%s",
+                  1.0f / std::max(smoothed_frame_, 1e-4f), smoothed_frame_ * 1000.0f,
+                  static_cast<unsigned long long>(clock.frame), clock.game_time, clock.time_scale,
+                  engine.scene().object_count(), counts.meshes, counts.grounds, counts.creatures, counts.bars,
+                  counts.ui_elements, frame_.lines.size(), gl_description_.c_str());
+    const render::UiRect box{{8, h - 118}, {std::min(w - 8, 860.0f), h - 8}};
+    painter.panel(box, {0, 0, 0, 0.6f});
+    painter.text({box.min + glm::vec2(10, 0), box.max}, lines, 18, {0.9f, 1, 0.9f, 1}, render::TextAlign::Left);
+  }
+  (void)frame_seconds;
+}
+
+void Desktop::draw(Engine& engine, render::Renderer& renderer, float frame_seconds) {
+  scene_renderer_.collect(engine.scene(), debug_held_, frame_);
+  const glm::ivec2 size = window_.size();
+  renderer.draw(frame_, size);
+  window_.begin_ui();
+  scene_renderer_.paint_ui(engine.scene(), window_.ui(), ads::ad_service().current_ad() ? std::nullopt : input_.mouse());
+  draw_overlays(engine, window_.ui(), frame_seconds);
+  window_.end_ui();
+}
+
+bool Desktop::write_screenshot(const std::string& path) {
+  std::string error;
+  if (!render::write_screenshot_png(path, window_.size(), &error)) {
+    std::fprintf(stderr, "colony: %s\n", error.c_str());
+    return false;
+  }
+  std::printf("colony: screenshot written to %s\n", path.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
+int Desktop::run(Engine& engine) {
+  render::Renderer renderer;
+  gl_description_ = renderer.gl_description();
+  log::info("drawing with " + gl_description_);
+  InputModule* input = engine.module<InputModule>();
+  if (!input) throw std::runtime_error("the engine has no input layer");
+  device().set_vibrate_hook([this] {
+    if (!input_.rumble()) log::info("vibrate (no game controller to rumble)");
+  });
+
+  const bool timed_screenshot = !options_.screenshot_path.empty();
+  const double screenshot_at = options_.screenshot_at.value_or(0.0);
+  const auto started = Clock::now();
+  auto last = started;
+  long long frames = 0;
+  std::vector<SDL_Event> events;
+  for (;;) {
+    const auto now = Clock::now();
+    const float measured = std::chrono::duration<float>(now - last).count();
+    last = now;
+    const double real_time = std::chrono::duration<double>(now - started).count();
+    smoothed_frame_ += (measured - smoothed_frame_) * 0.1f;
+
+    feed_script(real_time, engine);
+    if (!window_.poll(events)) break;
+    handle_events(events, *input);
+    if (quit_ || quit_requested()) break;
+    apply_device_state();
+
+    const bool paused = (!focused_ || minimized_) && !automated_;
+    const glm::ivec2 size = window_.size();
+    engine.set_screen_size(size.x, size.y);
+    DebugDraw::set_enabled(debug_held_);
+    if (!paused) {
+      // The first frame has no measured length of its own.
+      engine.step(frames == 0 ? 1.0f / 60.0f : std::min(measured, kLongestFrame));
+      ++frames;
+    }
+    if (quit_requested()) break;
+
+    draw(engine, renderer, measured);
+    if (screenshot_requested_) {
+      screenshot_requested_ = false;
+      write_screenshot(screenshot_name());
+    }
+    if (timed_screenshot) {
+      const Time::Clock& clock = engine.clock();
+      // Game time stands still on a result screen; then real time decides.
+      const bool due = clock.game_time + 1e-9 >= screenshot_at || (clock.time_scale == 0.0f && real_time >= screenshot_at);
+      if (due) return write_screenshot(options_.screenshot_path) ? 0 : 2;
+    }
+    window_.present();
+    if (options_.frames && frames >= *options_.frames) break;
+    if (options_.seconds && real_time >= *options_.seconds) break;
+    if (paused) SDL_Delay(kPausedWaitMilliseconds);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_desktop(const ProgramOptions& options) {
+  // Touches are read as fingers; SDL's mouse echoes of them would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  // Full screen stays up when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  std::string error;
+  std::unique_ptr<render::Window> window = render::Window::create("Colony", options.width, options.height, &error);
+  if (!window) {
+    std::fprintf(stderr, "colony: %s; use --headless to run without a window\n", error.c_str());
+    return 2;
+  }
+
+  std::vector<ScriptEvent> script;
+  try {
+    if (!options.script_path.empty()) script = load_input_script(options.script_path);
+    if (!options.trace_path.empty()) Trace::open(options.trace_path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    return 2;
+  }
+  if (options.trace_path == "-") log::set_quiet(true);
+  const int warnings = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+
+  try {
+    set_audio_backend(std::make_unique<SdlMixerBackend>());
+  } catch (const std::exception& e) {
+    log::warning(std::string("no sound: ") + e.what());
+  }
+
+  int status = 0;
+  std::unique_ptr<Engine> running;
+  try {
+    EngineOptions engine_options = engine_options_from(options);
+    engine_options.headless = false;
+    const glm::ivec2 size = window->size();
+    engine_options.screen_width = size.x;
+    engine_options.screen_height = size.y;
+    if (engine_options.prefs_path.empty()) engine_options.prefs_path = PrefStore::default_path();
+    running = std::make_unique<Engine>(engine_options);
+    Engine& engine = *running;
+    configure_services(engine, /*desktop=*/true);
+    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    engine.load_scene(options.scene);
+    Desktop desktop(options, *window, std::move(script));
+    status = desktop.run(engine);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    status = 2;
+  }
+  Trace::exit(status);
+  running.reset();
+  set_audio_backend(nullptr);
+  log::remove_warning_listener(warnings);
+  Trace::close();
+  return status;
+}
+
+}  // namespace colony

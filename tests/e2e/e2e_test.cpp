@@ -1,0 +1,142 @@
+// Whole games on the shipped scenes: each input script starts in the menu, plays, and
+// must produce the listed trace events in this order (other events may come between).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/prefs/pref_store.h"
+#include "run_program.h"
+
+namespace colony::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Step {
+  std::string what;  // shown when the step is not found
+  json match;        // every key must equal the trace line's value (numbers within 1e-3)
+};
+
+struct Game {
+  const char* name;
+  const char* script;  // in tests/e2e
+  double seconds;
+  int lock;  // "Lock" in the store before the run
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
+
+bool matches(const json& line, const json& want) {
+  for (const auto& [key, value] : want.items()) {
+    if (!line.contains(key)) return false;
+    const json& got = line[key];
+    if (value.is_number() && got.is_number()) {
+      if (std::abs(got.get<double>() - value.get<double>()) > 1e-3) return false;
+    } else if (got != value) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<json> parse_trace(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty()) lines.push_back(json::parse(line));
+  }
+  return lines;
+}
+
+json scene(int index) { return {{"event", "scene"}, {"build_index", index}}; }
+json pref(const char* key, double value) { return {{"event", "pref"}, {"key", key}, {"value", value}}; }
+json shown(const char* path) { return {{"event", "active"}, {"path", path}, {"active", true}}; }
+json text(const char* path, const char* value) { return {{"event", "text"}, {"path", path}, {"text", value}}; }
+json ad(const char* asked) { return {{"event", "ad"}, {"asked", asked}}; }
+
+// The menu part every game starts with: the level button, the loading panel up to
+// 100 %, the interstitial, and the game scene once the script touches the screen.
+std::vector<Step> enter_level(int level) {
+  return {
+      {"the menu scene", scene(0)},
+      {"the level button stores Lvl", pref("Lvl", level)},
+      {"the loading panel", shown("Menu/Canvas/Loading")},
+      {"the loader reaches 100 %", text("Menu/Canvas/Loading/Percent", "Percent... 100%")},
+      {"an interstitial before play", ad("interstitial")},
+      {"the game scene", scene(1)},
+  };
+}
+
+std::vector<Step> clear_and_return(int lock_after, int coins_after) {
+  return {
+      {"the cleared screen", shown("Game/HUD/Canvas/Cleared")},
+      {"Lock is raised", pref("Lock", lock_after)},
+      {"100 coins", pref("coins", coins_after)},
+      {"the menu again", scene(0)},
+      {"the level panel", shown("Menu/Canvas/Levels")},
+  };
+}
+
+std::vector<Step> concat(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class EndToEnd : public ::testing::TestWithParam<Game> {};
+
+TEST_P(EndToEnd, PlaysThroughInOrder) {
+  const Game& g = GetParam();
+  const std::string folder = make_temp_folder("colony-e2e");
+  const std::string prefs = folder + "/prefs.db";
+  {
+    auto store = PrefStore::open(prefs);
+    store->set_int("Lock", g.lock);
+  }
+  const std::string script = std::string(COLONY_SOURCE_DIR) + "/tests/e2e/" + g.script;
+  const ProgramResult r = run_colony({"--headless", "--prefs", prefs, "--script", script, "--seconds",
+                                      std::to_string(g.seconds), "--trace", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> trace = parse_trace(r.out);
+  size_t at = 0;
+  for (const Step& step : g.steps) {
+    while (at < trace.size() && !matches(trace[at], step.match)) ++at;
+    if (at == trace.size()) {
+      std::string tail;
+      for (const json& line : trace) tail += line.dump() + "\n";
+      FAIL() << "not found in order: " << step.what << " " << step.match.dump() << "\nstderr:\n"
+             << r.err << "\ntrace:\n"
+             << tail.substr(tail.size() > 30000 ? tail.size() - 30000 : 0);
+    }
+    ++at;
+  }
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, EndToEnd,
+    ::testing::Values(
+        Game{"level0_eat", "level0_eat.json", 40.0, 0,
+             concat(enter_level(0),
+                    concat({{"the objective", text("Game/HUD/Canvas/Play/Objective", "Eat Something to gain health")}},
+                           clear_and_return(1, 100)))},
+        Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1,
+             concat(enter_level(1), clear_and_return(2, 100))},
+        Game{"level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
+             concat(enter_level(3), concat({{"the objective", text("Game/HUD/Canvas/Play/Objective",
+                                                                   "Take food to queen")}},
+                                           clear_and_return(4, 100)))},
+        Game{"restart", "restart.json", 40.0, 0,
+             concat(enter_level(0), {{"Escape reloads the level", scene(1)},
+                                     {"set up again", text("Game/HUD/Canvas/Play/Objective",
+                                                           "Eat Something to gain health")}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace colony::testing

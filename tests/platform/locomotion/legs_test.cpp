@@ -1,0 +1,111 @@
+// The legs the renderer draws: planted feet, an alternating gait and two equal bones.
+
+#include <array>
+#include <set>
+#include <vector>
+
+#include "locomotion_fixture.h"
+
+namespace colony::test {
+namespace {
+
+class LegsTest : public LocomotionTest {};
+
+TEST_F(LegsTest, SixLegsByDefaultInTwoGroupsThatAlternateAlongEachSide) {
+  floor();
+  spawn();
+  steps(2);
+  const std::vector<Leg>& legs = body->legs();
+  ASSERT_EQ(legs.size(), 6u);
+  int left = 0;
+  for (size_t i = 0; i < legs.size(); ++i) {
+    const float side = glm::dot(legs[i].root - position(), body->transform().right());
+    if (side < 0.0f) ++left;
+    // The legs of a row, and neighbours along a side, belong to different groups.
+    if (i % 2 == 0) {
+      EXPECT_NE(legs[i].group, legs[i + 1].group) << "row of leg " << i;
+    }
+    if (i + 2 < legs.size()) {
+      EXPECT_NE(legs[i].group, legs[i + 2].group) << "side of leg " << i;
+    }
+  }
+  EXPECT_EQ(left, 3);
+}
+
+TEST_F(LegsTest, WhileWalkingFeetStayPlantedAndTheGroupsStepInTurn) {
+  floor();
+  spawn();
+  steps(3);
+  walk_forward();
+  std::vector<Vec3> feet;
+  std::vector<bool> was_stepping;
+  std::array<int, 2> steps_started{0, 0};
+  for (int s = 0; s < 150; ++s) {
+    steps(1);
+    const std::vector<Leg>& legs = body->legs();
+    std::set<int> stepping_groups;
+    for (size_t i = 0; i < legs.size(); ++i) {
+      const Leg& leg = legs[i];
+      if (leg.stepping) stepping_groups.insert(leg.group);
+      if (!feet.empty()) {
+        // A foot moves only while it steps (or in the step that ends its stride).
+        if (!leg.stepping && !was_stepping[i]) expect_near(leg.foot, feet[i], 1e-6f);
+        if (leg.stepping && !was_stepping[i]) ++steps_started[static_cast<size_t>(leg.group)];
+      }
+      // Planted feet stand on the floor; no foot strays far from its rest point.
+      if (!leg.stepping) {
+        EXPECT_NEAR(leg.foot.y, 0.0f, 1e-4f);
+      }
+      EXPECT_LT(glm::length(leg.foot - leg.rest), body->step_distance + 0.3f);
+    }
+    EXPECT_LE(stepping_groups.size(), 1u) << "both groups in the air at step " << s;
+    feet.clear();
+    was_stepping.clear();
+    for (const Leg& leg : legs) {
+      feet.push_back(leg.foot);
+      was_stepping.push_back(leg.stepping);
+    }
+  }
+  // Three seconds at walking speed: each group has stepped many times.
+  EXPECT_GT(steps_started[0], 6);
+  EXPECT_GT(steps_started[1], 6);
+}
+
+TEST_F(LegsTest, EachLegIsTwoBonesOfHalfTheLegLength) {
+  floor();
+  spawn();
+  body->leg_length = 0.6f;
+  steps(3);
+  walk_forward();
+  for (int s = 0; s < 40; ++s) {
+    steps(1);
+    for (const Leg& leg : body->legs()) {
+      const float bone = 0.5f * body->leg_length;
+      EXPECT_NEAR(glm::length(leg.knee - leg.root), bone, 1e-4f);
+      if (glm::length(leg.foot - leg.root) <= body->leg_length) {
+        EXPECT_NEAR(glm::length(leg.foot - leg.knee), bone, 1e-4f);
+      }
+      // The knee bends up, away from the surface.
+      EXPECT_GT(glm::dot(leg.knee - leg.root, up()), 0.0f);
+    }
+  }
+}
+
+TEST_F(LegsTest, LegCountChangesTakeEffectAndFeetFollowTheBodyOntoAWall) {
+  floor();
+  box("Wall", Vec3(0.0f, 1.0f, 3.5f), Vec3(6.0f, 2.0f, 1.0f));
+  spawn();
+  body->leg_count = 8;
+  walk_forward();
+  ASSERT_TRUE(steps_until(3.0f, [&] { return angle_between(up(), Vec3(0.0f, 0.0f, -1.0f)) < 2.0f; }));
+  steps(20);
+  ASSERT_EQ(body->legs().size(), 8u);
+  for (const Leg& leg : body->legs()) {
+    if (!leg.stepping) {
+      EXPECT_NEAR(leg.foot.z, 3.0f, 0.05f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace colony::test

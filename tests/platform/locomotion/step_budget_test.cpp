@@ -1,0 +1,88 @@
+// A body's physics step casts at most a handful of rays and allocates nothing, in
+// every situation it meets: standing, walking, climbing, hanging and falling.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "locomotion_fixture.h"
+#include "platform/physics/collider.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Counts allocations while `counting` is set; the rest of the program is unaffected.
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace colony::test {
+namespace {
+
+class StepBudgetTest : public LocomotionTest {
+ protected:
+  // Runs `n` steps; the body's own surface steps are measured.
+  void measure(int n) {
+    for (int i = 0; i < n; ++i) {
+      // The engine's own frame around it may allocate; only the body's part is counted.
+      world.frames(1, kStep);
+      allocations = 0;
+      counting = true;
+      if (walking) body->walk(body->transform().forward());
+      body->settle(kStep);
+      counting = false;
+      worst_allocations = std::max(worst_allocations, static_cast<long>(allocations));
+      worst_rays = std::max(worst_rays, body->rays_last_step());
+    }
+  }
+
+  bool walking = true;
+  long worst_allocations = 0;
+  int worst_rays = 0;
+};
+
+TEST_F(StepBudgetTest, ClimbingAWallOntoACeilingAndFallingStaysWithinTheBudget) {
+  floor();
+  box("Wall", Vec3(0.0f, 1.0f, 3.5f), Vec3(6.0f, 2.0f, 1.0f));
+  box("Ceiling", Vec3(0.0f, 1.75f, 0.5f), Vec3(6.0f, 0.5f, 5.0f));
+  spawn();
+  // Like the player: a collider of its own that the rays must look past, and a
+  // child sensor in the way of the rays ahead.
+  auto& own = world.add<CapsuleCollider>(*body_object);
+  own.radius = 0.2f;
+  own.height = 0.8f;
+  own.direction = 2;
+  own.refresh();
+  GameObject& sensor = world.object("Sensor", body_object);
+  sensor.transform().set_local_position(Vec3(0.0f, 0.0f, 0.3f));
+  auto& tip = world.add<SphereCollider>(sensor);
+  tip.radius = 0.05f;
+  tip.refresh();
+
+  measure(250);  // floor, wall, ceiling
+  EXPECT_LT(angle_between(up(), -kWorldUp), 10.0f);
+  body->set_ground_check(false);
+  walking = false;
+  measure(100);  // falling, then lying on the floor
+  body->set_ground_check(true);
+  measure(20);
+  EXPECT_TRUE(body->grounded());
+
+  EXPECT_EQ(worst_allocations, 0);
+  EXPECT_LE(worst_rays, LocomotionBody::kMaxRaysPerStep);
+  EXPECT_GT(worst_rays, 0);
+}
+
+}  // namespace
+}  // namespace colony::test
