@@ -210,8 +210,12 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused_ = false;
-          debug_held_ = false;
-          input.release_all();  // keys held when the focus went never come up here
+          // Keys held when the focus went never come up here. A scripted run keeps what
+          // its script holds.
+          if (!automated_) {
+            debug_held_ = false;
+            input.release_all();
+          }
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
         case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;

@@ -50,6 +50,7 @@ int run_headless(const ProgramOptions& options) {
       if (!player.feed(real_time)) break;
       if (quit_requested()) break;
       engine.step(static_cast<float>(options.dt));
+      player.check_presses();
       real_time += options.dt;
       if (!options.watch_paths.empty() && real_time >= next_watch) {
         next_watch += kWatchInterval;

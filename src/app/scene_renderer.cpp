@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <numbers>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -135,7 +133,6 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
 
   std::erase_if(strides_, [&](const auto& entry) { return entry.second.seen != pass_; });
   std::erase_if(grounds_, [&](const auto& entry) { return entry.second.seen != pass_; });
-  if (getenv("DBG_R")) { auto f=forward_of(out.camera.rotation); fprintf(stderr,"cam %f %f %f fwd %f %f %f\n",out.camera.position.x,out.camera.position.y,out.camera.position.z,f.x,f.y,f.z); for(auto&c:out.creatures) fprintf(stderr," cr %f %f %f\n",c.position.x,c.position.y,c.position.z); if(!out.heightfields.empty()) fprintf(stderr," hf %d %d %f o %f %f %f\n",out.heightfields[0].columns,out.heightfields[0].rows,out.heightfields[0].cell,out.heightfields[0].origin.x,out.heightfields[0].origin.y,out.heightfields[0].origin.z);}
   counts_.meshes = static_cast<int>(out.meshes.size());
   counts_.grounds = static_cast<int>(out.heightfields.size());
   counts_.creatures = static_cast<int>(out.creatures.size());

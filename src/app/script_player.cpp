@@ -8,6 +8,17 @@
 
 namespace colony {
 
+void ScriptPlayer::check_presses() {
+  const std::vector<std::string> places = std::exchange(pressed_places_, {});
+  InputModule* input = InputModule::current();
+  if (!input) return;
+  const std::vector<std::string> problems = input->take_script_problems();
+  if (!problems.empty()) {
+    throw AssetError(file_, places.empty() ? std::string("/events") : places.front(),
+                     "the control could not be pressed: " + problems.front());
+  }
+}
+
 bool ScriptPlayer::feed(double real_time) {
   while (!quit_ && next_ < events_.size() && events_[next_].time <= real_time + 1e-9) apply(events_[next_++]);
   return !quit_;
@@ -16,12 +27,16 @@ bool ScriptPlayer::feed(double real_time) {
 void ScriptPlayer::apply(const ScriptEvent& event) {
   InputModule* input = InputModule::current();
   if (!input) throw AssetError(file_, event.place, "the program has no input layer to play the script into");
-  auto control_centre = [&]() -> Vec2 {
+  // A path that names no control is caught at once; whether the control can be
+  // pressed is known only when the frame's input is handled (check_presses).
+  auto control = [&]() -> const std::string& {
     GameObject* object = Engine::current().scene().find(event.name);
     if (!object) throw AssetError(file_, event.place, "no object at the path \"" + event.name + "\"");
-    auto* rect = object->get_component<RectTransform>();
-    if (!rect) throw AssetError(file_, event.place, "the object \"" + event.name + "\" is not an on-screen control");
-    return rect->rect().center();
+    if (!object->get_component<RectTransform>()) {
+      throw AssetError(file_, event.place, "the object \"" + event.name + "\" is not an on-screen control");
+    }
+    pressed_places_.push_back(event.place);
+    return event.name;
   };
   switch (event.kind) {
     case ScriptEvent::Kind::Axis:
@@ -34,17 +49,14 @@ void ScriptPlayer::apply(const ScriptEvent& event) {
       input->key_up(*key_from_name(event.name));
       break;
     case ScriptEvent::Kind::Press:
-      input->mouse_down(control_centre());
+      input->press_control(control());
       break;
     case ScriptEvent::Kind::Release:
-      input->mouse_up(control_centre());
+      input->release_control(control());
       break;
-    case ScriptEvent::Kind::Click: {
-      const Vec2 centre = control_centre();
-      input->mouse_down(centre);
-      input->mouse_up(centre);
+    case ScriptEvent::Kind::Click:
+      input->click_control(control());
       break;
-    }
     case ScriptEvent::Kind::TouchDown:
       input->touch_down(event.touch_id, event.position);
       break;

@@ -2,6 +2,7 @@
 // Plays an input script into the touch-input layer and the UI, frame by frame.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/input_script.h"
@@ -16,13 +17,16 @@ class ScriptPlayer {
   // the script asked to quit.
   bool feed(double real_time);
   bool finished() const { return next_ >= events_.size(); }
+  // After the frame: a press the UI could not make (the control hidden, covered or not
+  // interactable) is the script's fault, reported at its event.
+  void check_presses();
 
  private:
   void apply(const ScriptEvent& event);
   std::vector<ScriptEvent> events_;
   std::string file_;
   size_t next_ = 0;
-  Vec2 stick_{0.0f};
+  std::vector<std::string> pressed_places_;  // control events fed before this frame
   bool quit_ = false;
 };
 

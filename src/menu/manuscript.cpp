@@ -104,7 +104,8 @@ void manuscript::update() {
 
   // Opens only: a button the scene made interactable stays so.
   for (size_t i = 0; i < LockButton.size(); ++i) {
-    if (prefs::Lock.get() >= static_cast<int32_t>(i) + 1) element(LockButton, static_cast<long long>(i))->set_interactable(true);
+    if (prefs::Lock.get() >= static_cast<int32_t>(i) + 1)
+      element(LockButton, static_cast<long long>(i))->set_interactable(true);
   }
 
   show_shop_controls();

@@ -12,9 +12,7 @@
 namespace colony {
 namespace {
 
-bool is_web_address(std::string_view source) {
-  return source.starts_with("http://") || source.starts_with("https://");
-}
+bool is_web_address(std::string_view source) { return source.starts_with("http://") || source.starts_with("https://"); }
 
 }  // namespace
 

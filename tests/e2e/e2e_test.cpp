@@ -67,8 +67,8 @@ std::vector<Step> enter_level(int level) {
   return {
       {"the menu scene", scene(0)},
       {"the level button stores Lvl", pref("Lvl", level)},
-      {"the loading panel", shown("Menu/Canvas/Loading")},
-      {"the loader reaches 100 %", text("Menu/Canvas/Loading/Percent", "Percent... 100%")},
+      {"the loading panel", shown("Canvas/Loading")},
+      {"the loader reaches 100 %", text("Canvas/Loading/Percent", "Percent... 100%")},
       {"an interstitial before play", ad("interstitial")},
       {"the game scene", scene(1)},
   };
@@ -76,11 +76,11 @@ std::vector<Step> enter_level(int level) {
 
 std::vector<Step> clear_and_return(int lock_after, int coins_after) {
   return {
-      {"the cleared screen", shown("Game/HUD/Canvas/Cleared")},
+      {"the cleared screen", shown("HUD/Screens/Cleared")},
       {"Lock is raised", pref("Lock", lock_after)},
       {"100 coins", pref("coins", coins_after)},
       {"the menu again", scene(0)},
-      {"the level panel", shown("Menu/Canvas/Levels")},
+      {"the level panel", shown("Canvas/Levels")},
   };
 }
 
@@ -124,17 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Game{"level0_eat", "level0_eat.json", 40.0, 0,
              concat(enter_level(0),
-                    concat({{"the objective", text("Game/HUD/Canvas/Play/Objective", "Eat Something to gain health")}},
+                    concat({{"the objective", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}},
                            clear_and_return(1, 100)))},
         Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1,
              concat(enter_level(1), clear_and_return(2, 100))},
         Game{"level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
-             concat(enter_level(3), concat({{"the objective", text("Game/HUD/Canvas/Play/Objective",
+             concat(enter_level(3), concat({{"the objective", text("HUD/Screens/Play/Objective",
                                                                    "Take food to queen")}},
                                            clear_and_return(4, 100)))},
         Game{"restart", "restart.json", 40.0, 0,
              concat(enter_level(0), {{"Escape reloads the level", scene(1)},
-                                     {"set up again", text("Game/HUD/Canvas/Play/Objective",
+                                     {"set up again", text("HUD/Screens/Play/Objective",
                                                            "Eat Something to gain health")}})}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -232,12 +232,13 @@ TEST_F(MenuTest, EveryOperationIsCallableByNameWithItsArgument) {
     const char* name;
     ArgumentKind argument;
   };
-  const Operation operations[] = {
-      {"countplus", ArgumentKind::None},     {"countminus", ArgumentKind::None},  {"buyPlayer", ArgumentKind::None},
-      {"zerocoins", ArgumentKind::None},     {"Select", ArgumentKind::None},      {"coinincrement", ArgumentKind::None},
-      {"UnlockAll", ArgumentKind::None},     {"game_controls", ArgumentKind::Int}, {"soundonn", ArgumentKind::None},
-      {"musiconn", ArgumentKind::None},      {"Game_Start", ArgumentKind::None},  {"levelselector", ArgumentKind::Int},
-      {"level_unlocker", ArgumentKind::None}, {"On_Exit", ArgumentKind::None}};
+  const Operation operations[] = {{"countplus", ArgumentKind::None},      {"countminus", ArgumentKind::None},
+                                  {"buyPlayer", ArgumentKind::None},      {"zerocoins", ArgumentKind::None},
+                                  {"Select", ArgumentKind::None},         {"coinincrement", ArgumentKind::None},
+                                  {"UnlockAll", ArgumentKind::None},      {"game_controls", ArgumentKind::Int},
+                                  {"soundonn", ArgumentKind::None},       {"musiconn", ArgumentKind::None},
+                                  {"Game_Start", ArgumentKind::None},     {"levelselector", ArgumentKind::Int},
+                                  {"level_unlocker", ArgumentKind::None}, {"On_Exit", ArgumentKind::None}};
   const ComponentType* type = ComponentRegistry::instance().find("manuscript");
   ASSERT_NE(type, nullptr);
   for (const Operation& op : operations) {

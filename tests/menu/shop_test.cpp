@@ -44,18 +44,18 @@ TEST_P(Ownership, ShowsPriceBalanceAndTheControlsOfTheShownCharacter) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(shown("Stage/Model" + std::to_string(i)), i == c.character) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, Ownership,
-    ::testing::Values(OwnershipCase{"first_run_character_0", 0, 0, -1, 0, "0", true},
-                      OwnershipCase{"character_1_for_sale", 1, 399, -1, 0, "400", false},
-                      OwnershipCase{"character_2_for_sale", 2, 800, -1, 0, "800", false},
-                      OwnershipCase{"character_1_bought", 1, 0, 1, 0, "400", true},
-                      OwnershipCase{"only_1_counts_as_bought", 2, 0, 2, 0, "800", false},
-                      OwnershipCase{"unlockall_without_own_key", 2, 0, -1, 1, "800", true},
-                      OwnershipCase{"unlockall_must_be_exactly_1", 1, 0, -1, 2, "400", false},
-                      OwnershipCase{"unlock0_has_no_effect", 0, 0, 0, 0, "0", true},
-                      OwnershipCase{"negative_balance_shown_unchanged", 1, -5, -1, 0, "400", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Characters, Ownership,
+                         ::testing::Values(OwnershipCase{"first_run_character_0", 0, 0, -1, 0, "0", true},
+                                           OwnershipCase{"character_1_for_sale", 1, 399, -1, 0, "400", false},
+                                           OwnershipCase{"character_2_for_sale", 2, 800, -1, 0, "800", false},
+                                           OwnershipCase{"character_1_bought", 1, 0, 1, 0, "400", true},
+                                           OwnershipCase{"only_1_counts_as_bought", 2, 0, 2, 0, "800", false},
+                                           OwnershipCase{"unlockall_without_own_key", 2, 0, -1, 1, "800", true},
+                                           OwnershipCase{"unlockall_must_be_exactly_1", 1, 0, -1, 2, "400", false},
+                                           OwnershipCase{"unlock0_has_no_effect", 0, 0, 0, 0, "0", true},
+                                           OwnershipCase{"negative_balance_shown_unchanged", 1, -5, -1, 0, "400",
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PurchaseCase {
   const char* name;
@@ -191,7 +191,8 @@ TEST_F(MenuTest, TheCameraGlidesAFixedShareEachFrameToTheTurningAnchorOfTheShown
   world.frames(1, 0.5f);
   const Vec3 target = anchor1.position();
   EXPECT_NEAR(distance(target, model1), radius, 1e-3f);
-  EXPECT_NEAR(distance(target, anchor_before), 2.0f * horizontal_radius * std::sin(glm::radians(30.0f * 0.5f) / 2.0f), 1e-3f);
+  EXPECT_NEAR(distance(target, anchor_before), 2.0f * horizontal_radius * std::sin(glm::radians(30.0f * 0.5f) / 2.0f),
+              1e-3f);
   const Vec3 expected = before + (target - before) * 0.25f;
   EXPECT_NEAR(camera.position().x, expected.x, 1e-4f);
   EXPECT_NEAR(camera.position().y, expected.y, 1e-4f);

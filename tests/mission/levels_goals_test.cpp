@@ -82,7 +82,7 @@ TEST(Level1, WonWithinFourOfTheQueenAndNotAtFour) {
     m.start_points[1]->transform().set_position(kNest + Vec3(c.distance, 0.0f, 0.0f));
     m.start(1);
     m.world.frames(1);
-    EXPECT_EQ(m.levels->Dist_queen, glm::distance(kNest + Vec3(c.distance, 0.0f, 0.0f), kNest)) << c.distance;
+    EXPECT_NEAR(m.levels->Dist_queen, c.distance, 1e-4f);
     EXPECT_EQ(m.levels->Lvl_Cntr, c.won ? 1 : 0) << c.distance;
     EXPECT_EQ(m.marker_shown(), !c.won) << "the marker goes at once: " << c.distance;
     if (c.won)
@@ -131,7 +131,7 @@ TEST(Level3, TouchingFoodThatLiesByTheQueenWinsInOneFrame) {
 
 TEST(Level3, AfterTouchingOneAnyFoodByTheQueenWins) {
   MissionWorld m;
-  GameObject& far_food = m.food({40.0f, 0.0f, 30.0f});
+  m.food({40.0f, 0.0f, 30.0f});  // the one the player touches
   GameObject& other_food = m.food({60.0f, 0.0f, 30.0f});
   m.start_points[3]->transform().set_position({40.0f, 0.0f, 31.0f});
   m.start(3);
@@ -144,7 +144,6 @@ TEST(Level3, AfterTouchingOneAnyFoodByTheQueenWins) {
   other_food.transform().set_position(kNest + Vec3(0.0f, 0.0f, 2.5f));
   m.world.frames(1);
   EXPECT_EQ(m.levels->Lvl_Cntr, 3);
-  (void)far_food;
   expect_screen_after(m, 2.0f, Playscreen::kClearedScreen);
 }
 

@@ -77,24 +77,27 @@ TEST_P(LevelSetup, ArrangesTheLevelAsItsRowSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryLevel, LevelSetup,
-    ::testing::Values(
-        // level text                                        queen  team   guards homes  follow marker counter
-        SetupCase{0, "Eat Something to gain health", false, true, false, false, false, true, 0},
-        SetupCase{1, "Find your Queen", true, false, true, false, true, true, 0},
-        SetupCase{2, "Follow queen and save him from enemies", true, true, true, true, true, false, 0},
-        SetupCase{3, "Find food for Queen", true, false, true, true, false, true, 0},
-        SetupCase{4, "Kill 0 enimies", true, false, true, true, false, true, 0},
-        SetupCase{5, "Rescue your Clan_member", true, false, true, true, false, true, 0},
-        SetupCase{6, "Rescue your another Clan_member", true, false, true, true, false, true, 0},
-        SetupCase{7, "Protect Queen", true, true, true, true, false, false, std::nullopt},
-        SetupCase{8, std::nullopt, true, true, true, true, false, true, std::nullopt},
-        SetupCase{9, std::nullopt, true, true, true, true, false, true, std::nullopt},
-        SetupCase{-1, std::nullopt, true, true, true, true, false, true, std::nullopt}),
-    [](const ::testing::TestParamInfo<SetupCase>& info) {
-      return info.param.level < 0 ? std::string("minus1") : "level" + std::to_string(info.param.level);
-    });
+// level, text, queen active, her Team enabled, guards active, homes active, guards
+// follow the queen, marker shown, Lvl_Cntr
+const SetupCase kSetupCases[] = {
+    {0, "Eat Something to gain health", false, true, false, false, false, true, 0},
+    {1, "Find your Queen", true, false, true, false, true, true, 0},
+    {2, "Follow queen and save him from enemies", true, true, true, true, true, false, 0},
+    {3, "Find food for Queen", true, false, true, true, false, true, 0},
+    {4, "Kill 0 enimies", true, false, true, true, false, true, 0},
+    {5, "Rescue your Clan_member", true, false, true, true, false, true, 0},
+    {6, "Rescue your another Clan_member", true, false, true, true, false, true, 0},
+    {7, "Protect Queen", true, true, true, true, false, false, std::nullopt},
+    {8, std::nullopt, true, true, true, true, false, true, std::nullopt},
+    {9, std::nullopt, true, true, true, true, false, true, std::nullopt},
+    {-1, std::nullopt, true, true, true, true, false, true, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelSetup, ::testing::ValuesIn(kSetupCases),
+                         [](const ::testing::TestParamInfo<SetupCase>& info) {
+                           return info.param.level < 0 ? std::string("minus1")
+                                                       : "level" + std::to_string(info.param.level);
+                         });
 
 // Level 1 places the queen and her guards in world coordinates, level 2 uses the same
 // numbers relative to each one's parent.

@@ -29,8 +29,8 @@ namespace colony::test {
 
 inline constexpr Vec3 kNest{126.0f, 1.0f, 181.84f};
 inline constexpr const char* kSceneObjective = "Scene objective";
-inline constexpr int kSceneCounter = 7;   // Lvl_Cntr as the scene gives it
-inline constexpr int kSceneCount = 42;    // Food_Cntr and Enemy_counter as the scene gives them
+inline constexpr int kSceneCounter = 7;  // Lvl_Cntr as the scene gives it
+inline constexpr int kSceneCount = 42;   // Food_Cntr and Enemy_counter as the scene gives them
 
 class MissionWorld {
  public:

@@ -11,6 +11,7 @@
 #include "platform/animation/legacy_animation.h"
 #include "platform/device/device.h"
 #include "platform/remote_config/remote_config.h"
+#include "platform/ui/ui_handler.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 
@@ -184,8 +185,9 @@ TEST_F(IARManagerTest, TheReviewButtonOpensTheStorePageAndTakesDownANoticeThatWa
   manager->CallReview_or_Update(1);
   ASSERT_TRUE(notice_shown());
 
+  // As the scene's review button calls it: by name, with its argument.
   device().set_reachability_override(true);
-  manager->CallReview_or_Update(1);
+  UiHandler::bind(object("Services"), "IARManager", "CallReview_or_Update", 1).invoke(*manager, "test");
   EXPECT_FALSE(notice_shown());
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0], kStoreLink);

@@ -18,17 +18,18 @@ GAME = "Game"  # the object that carries Playscreen and Levels
 NEST = (126.0, 1.0, 181.84)
 
 # Where each level starts and what it asks for. The player keeps the rotation the scene
-# gives it (facing +z), so the first objectives lie ahead of their start points.
+# gives it (facing +z), so the first objectives lie ahead of their start points. Start
+# points stand a little above the ground: the creature drops onto it and takes hold.
 STARTS = [
-    (40.0, 0.0, 40.0),     # 0: eat something
-    (126.0, 0.0, 168.0),   # 1: find the queen
-    (118.0, 0.0, 172.0),   # 2: follow the queen
-    (126.0, 0.0, 171.0),   # 3: bring food to the queen
-    (200.0, 0.0, 52.0),    # 4: kill every enemy
-    (58.0, 0.0, 196.0),    # 5: rescue a clan member
-    (198.0, 0.0, 196.0),   # 6: rescue another
-    (126.0, 0.0, 162.0),   # 7: protect the queen
-    (126.0, 0.0, 162.0),   # 8: endless waves
+    (40.0, 0.6, 40.0),     # 0: eat something
+    (126.0, 0.6, 168.0),   # 1: find the queen
+    (118.0, 0.6, 172.0),   # 2: follow the queen
+    (126.0, 0.6, 171.0),   # 3: bring food to the queen
+    (200.0, 0.6, 52.0),    # 4: kill every enemy
+    (58.0, 0.6, 196.0),    # 5: rescue a clan member
+    (198.0, 0.6, 196.0),   # 6: rescue another
+    (126.0, 0.6, 162.0),   # 7: protect the queen
+    (126.0, 0.6, 162.0),   # 8: endless waves
 ]
 
 HILLS = [

@@ -55,6 +55,13 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   };
   if (width <= 0 || height <= 0)
     return fail("window size must be positive, got " + std::to_string(width) + "x" + std::to_string(height));
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  // Asked without one, SDL's drivers print their own complaints before failing.
+  if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    return fail("no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return fail(std::string("no display for the window (SDL video: ") + SDL_GetError() + ")");
   // Without a display SDL falls back to drivers that draw nowhere; only take those when asked.

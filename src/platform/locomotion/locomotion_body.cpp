@@ -29,9 +29,11 @@ constexpr float kEdgeDepth = 0.05f;
 constexpr float kGripReach = 0.1f;
 // Past a hit on the body's own collider, the ray goes on from a little further.
 constexpr float kSkipOwn = 1e-3f;
-constexpr float kStepSeconds = 0.12f;
+constexpr float kStepSeconds = 0.12f;  // the longest stride
+constexpr float kMinStrideSeconds = 0.04f;
 constexpr float kStepArc = 0.25f;  // of the leg length
 constexpr int kMaxLegs = 64;
+constexpr float kPi = 3.14159265f;
 
 }  // namespace
 
@@ -194,22 +196,38 @@ bool LocomotionBody::grip(Vec3& position, Quat rotation) {
 }
 
 void LocomotionBody::fall(Vec3 motion, float dt, Vec3& position) {
+  // Across first, kept body_radius off whatever stands in the way; a gripping body
+  // takes hold of it.
+  const Vec3 across = project_on_plane(motion, kWorldUp);
+  const float reach = glm::length(across);
+  if (reach > kTiny) {
+    const Vec3 heading = across / reach;
+    const std::optional<RaycastHit> hit = cast(position, heading, reach + body_radius);
+    if (hit && ground_check_) {
+      land(*hit, position);
+      return;
+    }
+    position += heading * (hit ? std::max(0.0f, hit->distance - body_radius) : reach);
+  }
+  // Then down under ordinary gravity.
   vertical_velocity_ += Physics::kGravity.y * dt;
-  const Vec3 step = project_on_plane(motion, kWorldUp) + Vec3(0.0f, vertical_velocity_ * dt, 0.0f);
-  const float length = glm::length(step);
-  if (length <= kTiny) return;
-  const std::optional<RaycastHit> hit = cast(position, step / length, length + body_height);
-  if (!hit) {
-    position += step;
+  const float drop = -vertical_velocity_ * dt;
+  if (drop <= 0.0f) {
+    position.y += vertical_velocity_ * dt;
+    return;
+  }
+  const std::optional<RaycastHit> below = cast(position, -kWorldUp, drop + body_height);
+  if (!below) {
+    position.y -= drop;
     return;
   }
   if (ground_check_) {
-    land(*hit, position);
+    land(*below, position);
     return;
   }
-  // Not gripping: it lies on what it fell onto, or slides down a wall.
-  position = hit->point + hit->normal * body_height;
-  if (hit->normal.y > 0.5f) vertical_velocity_ = 0.0f;
+  // Not gripping: it comes to lie on what it fell onto.
+  position.y = below->point.y + body_height;
+  vertical_velocity_ = 0.0f;
 }
 
 void LocomotionBody::land(const RaycastHit& hit, Vec3& position) {
@@ -247,41 +265,63 @@ void LocomotionBody::place_legs(float dt) {
   const size_t rows = (count + 1) / 2;
   const float bone = 0.5f * leg_length;
 
-  // Alternating gait: legs of one group step only while no leg of the other does.
-  bool group_stepping[2] = {false, false};
-  for (size_t i = 0; i < count; ++i)
-    if (legs_[i].stepping) group_stepping[(i + i / 2) % 2] = true;
+  // The body's motion over the last step: a stride lands the foot ahead of its rest
+  // point by about what the body covers in one stride, so the groups keep alternating.
+  const Vec3 velocity = legs_placed_ && dt > 0.0f ? (centre - last_centre_) / dt : Vec3(0.0f);
+  last_centre_ = centre;
+  const Vec3 surface_velocity = project_on_plane(velocity, up);
+  const float speed = glm::length(surface_velocity);
+  // Quicker strides at speed, so a foot never trails far behind.
+  const float stride = std::clamp(step_distance / std::max(speed, kTiny), kMinStrideSeconds, kStepSeconds);
+  // Less than the step distance ahead, or it would step again as soon as it lands.
+  const Vec3 lead = clamp_length(surface_velocity * stride, 0.5f * step_distance);
+
+  const auto advance = [&](Leg& leg, LegMotion& motion) {
+    motion.to = leg.rest + lead;
+    motion.progress = std::min(1.0f, motion.progress + dt / stride);
+    const float p = motion.progress;
+    leg.foot = motion.from + (motion.to - motion.from) * p + up * (std::sin(p * kPi) * kStepArc * leg_length);
+    if (p >= 1.0f) leg.stepping = false;
+  };
 
   for (size_t i = 0; i < count; ++i) {
     Leg& leg = legs_[i];
-    LegMotion& motion = leg_motion_[i];
     const float side = i % 2 == 0 ? -1.0f : 1.0f;
     const size_t row = i / 2;
     const float along = rows > 1 ? 1.0f - 2.0f * static_cast<float>(row) / static_cast<float>(rows - 1) : 0.0f;
     leg.root = centre + right * (side * 0.3f * body_radius) + forward * (along * 0.5f * body_radius);
     leg.rest = surface + right * (side * (body_radius + 0.2f * leg_length)) + forward * (along * 1.1f * body_radius);
-
-    const size_t group = (i + row) % 2;
-    const float stray = glm::length(leg.foot - leg.rest);
-    if (!legs_placed_ || !grounded_ || stray > 3.0f * step_distance + leg_length) {
+    // Neighbours along a side and the two legs of a row are in different groups.
+    leg.group = static_cast<int>((i + row) % 2);
+    if (!legs_placed_ || !grounded_ || glm::length(leg.foot - leg.rest) > 3.0f * step_distance + leg_length) {
       // First placement, dangling in the air, or left far behind (a teleport).
       leg.foot = leg.rest;
       leg.stepping = false;
     } else if (leg.stepping) {
-      motion.to = leg.rest;
-      motion.progress = std::min(1.0f, motion.progress + dt / kStepSeconds);
-      const float p = motion.progress;
-      leg.foot = motion.from + (motion.to - motion.from) * p + up * (std::sin(p * 3.14159265f) * kStepArc * leg_length);
-      if (p >= 1.0f) leg.stepping = false;
-    } else if (stray > step_distance && !group_stepping[1 - group]) {
-      leg.stepping = true;
-      group_stepping[group] = true;
-      motion.from = leg.foot;
-      motion.to = leg.rest;
-      motion.progress = 0.0f;
+      advance(leg, leg_motion_[i]);
     }
+  }
 
-    // Two equal bones; the knee bends outward and up.
+  // Alternating gait: a foot that strayed too far steps only while no leg of the other
+  // group is in the air.
+  bool group_stepping[2] = {false, false};
+  for (const Leg& leg : legs_)
+    if (leg.stepping) group_stepping[leg.group] = true;
+  for (size_t i = 0; i < count && grounded_; ++i) {
+    Leg& leg = legs_[i];
+    if (leg.stepping || group_stepping[1 - leg.group] || glm::length(leg.foot - leg.rest) <= step_distance) continue;
+    leg.stepping = true;
+    group_stepping[leg.group] = true;
+    LegMotion& motion = leg_motion_[i];
+    motion.from = leg.foot;
+    motion.progress = 0.0f;
+    advance(leg, motion);
+  }
+
+  // Two equal bones; the knee bends outward and up.
+  for (size_t i = 0; i < count; ++i) {
+    Leg& leg = legs_[i];
+    const float side = i % 2 == 0 ? -1.0f : 1.0f;
     const Vec3 reach = leg.foot - leg.root;
     const float d = glm::length(reach);
     if (d < kTiny) {

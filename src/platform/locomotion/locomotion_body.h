@@ -99,6 +99,7 @@ class LocomotionBody final : public Component {
   void keep_kinematic() const;
 
   Vec3 pending_motion_{0.0f};
+  Vec3 last_centre_{0.0f};
   Vec3 normal_{kWorldUp};
   float vertical_velocity_ = 0.0f;
   bool ground_check_ = true;

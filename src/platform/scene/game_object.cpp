@@ -22,12 +22,15 @@ void GameObject::pose_changed() {
   for (auto& child : children_) child->pose_changed();
 }
 
-std::vector<Handle> GameObject::take_moved_tracked() {
-  std::vector<Handle> out;
-  out.swap(moved_tracked());
-  for (Handle h : out)
+const std::vector<Handle>& GameObject::take_moved_tracked() {
+  // The two lists trade places, so once both have grown taking allocates nothing
+  // (rays take the list, and bodies that move themselves cast rays every step).
+  static std::vector<Handle> taken;
+  taken.clear();
+  taken.swap(moved_tracked());
+  for (Handle h : taken)
     if (auto* o = static_cast<GameObject*>(resolve_handle(h))) o->pose_listed_ = false;
-  return out;
+  return taken;
 }
 
 GameObject::GameObject(Scene& scene, std::string name)

@@ -87,7 +87,8 @@ class GameObject final : public Entity {
   // pose, or an ancestor's, changes is listed until the area takes the list.
   void set_pose_tracked(bool tracked) { pose_tracked_ = tracked; }
   bool pose_tracked() const { return pose_tracked_; }
-  static std::vector<Handle> take_moved_tracked();
+  // The list stays valid until the next call.
+  static const std::vector<Handle>& take_moved_tracked();
   void pose_changed();
 
   bool is_template() const { return is_template_; }

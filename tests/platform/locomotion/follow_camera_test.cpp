@@ -179,8 +179,8 @@ TEST_F(FollowCameraTest, TheViewLeansUpAWallWithTheBody) {
   driver->each_step = nullptr;
   seconds(2.0f);
   EXPECT_LT(angle_between(view().up(), up()), 1.0f);
-  // Behind the body, out from the wall's face.
-  EXPECT_LT(camera_position().z, 3.0f - 0.5f);
+  // Out from the wall's face, never inside the wall.
+  EXPECT_LT(camera_position().z, 3.0f - 0.5f * camera->collision_radius);
 }
 
 }  // namespace

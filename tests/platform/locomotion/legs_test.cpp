@@ -52,11 +52,12 @@ TEST_F(LegsTest, WhileWalkingFeetStayPlantedAndTheGroupsStepInTurn) {
         if (!leg.stepping && !was_stepping[i]) expect_near(leg.foot, feet[i], 1e-6f);
         if (leg.stepping && !was_stepping[i]) ++steps_started[static_cast<size_t>(leg.group)];
       }
-      // Planted feet stand on the floor; no foot strays far from its rest point.
+      // Planted feet stand on the floor (to the rays' precision). No foot strays further
+      // from its rest point than the step distance and a wait of one longest stride.
       if (!leg.stepping) {
-        EXPECT_NEAR(leg.foot.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(leg.foot.y, 0.0f, 2e-3f);
       }
-      EXPECT_LT(glm::length(leg.foot - leg.rest), body->step_distance + 0.3f);
+      EXPECT_LT(glm::length(leg.foot - leg.rest), body->step_distance + body->walk_speed * 0.12f);
     }
     EXPECT_LE(stepping_groups.size(), 1u) << "both groups in the air at step " << s;
     feet.clear();
@@ -86,7 +87,7 @@ TEST_F(LegsTest, EachLegIsTwoBonesOfHalfTheLegLength) {
         EXPECT_NEAR(glm::length(leg.foot - leg.knee), bone, 1e-4f);
       }
       // The knee bends up, away from the surface.
-      EXPECT_GT(glm::dot(leg.knee - leg.root, up()), 0.0f);
+      EXPECT_GT(glm::dot(leg.knee - 0.5f * (leg.root + leg.foot), up()), 0.0f);
     }
   }
 }

@@ -67,11 +67,12 @@ TEST_F(LocomotionTest, WalkCommandsFromFramesMoveByTheFrameTime) {
   spawn();
   steps(5);
   const Vec3 start = position();
-  // Outside a physics step the command covers its own frame's time.
-  for (int i = 0; i < 30; ++i) {
-    body->walk(Vec3(1.0f, 0.0f, 0.0f));
-    world.frames(1, 0.01f);
-  }
+  // Outside a physics step the command covers its own frame's time; the next physics
+  // step carries it out.
+  driver->each_frame = [&] { body->walk(Vec3(1.0f, 0.0f, 0.0f)); };
+  world.frames(30, 0.01f);
+  driver->each_frame = nullptr;
+  steps(1);
   EXPECT_NEAR(position().x - start.x, body->walk_speed * 0.3f, 1e-3f);
 }
 

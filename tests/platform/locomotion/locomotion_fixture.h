@@ -17,12 +17,17 @@
 
 namespace colony::test {
 
-// Calls `each_step` in every physics step, as a controller would.
+// Calls `each_step` in every physics step and `each_frame` in every per-frame step, as
+// a controller would.
 class StepDriver final : public Component {
  public:
   std::function<void()> each_step;
+  std::function<void()> each_frame;
   void fixed_update() override {
     if (each_step) each_step();
+  }
+  void update() override {
+    if (each_frame) each_frame();
   }
 };
 

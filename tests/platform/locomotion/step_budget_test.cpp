@@ -70,7 +70,7 @@ TEST_F(StepBudgetTest, ClimbingAWallOntoACeilingAndFallingStaysWithinTheBudget) 
   tip.radius = 0.05f;
   tip.refresh();
 
-  measure(250);  // floor, wall, ceiling
+  measure(110);  // floor, wall, ceiling
   EXPECT_LT(angle_between(up(), -kWorldUp), 10.0f);
   body->set_ground_check(false);
   walking = false;

@@ -148,8 +148,8 @@ TEST_P(LetGoTest, FallsToTheFloorAndClingsWhereItLands) {
   const Vec3 landed = position();
   seconds(1.0f);
   expect_near(position(), landed, 1e-5f);
-  // And it walks on from there along the floor.
-  walk_forward();
+  // And it walks on from there along the floor (sideways, clear of the wall).
+  driver->each_step = [&] { body->walk(Vec3(-1.0f, 0.0f, 0.0f)); };
   steps(10);
   EXPECT_NEAR(position().y, body->body_height, 0.02f);
   EXPECT_GT(glm::length(position() - landed), 0.1f);
