@@ -146,7 +146,8 @@ void Desktop::feed_script(double real_time, Engine& engine) {
       if (!object) throw AssetError(options_.script_path, event.place, "no object at the path \"" + event.name + "\"");
       auto* rect = object->get_component<RectTransform>();
       if (!rect)
-        throw AssetError(options_.script_path, event.place, "the object \"" + event.name + "\" is not an on-screen control");
+        throw AssetError(options_.script_path, event.place,
+                         "the object \"" + event.name + "\" is not an on-screen control");
       return rect->rect().center();
     };
     auto push_key = [&](Uint32 type) {
@@ -173,15 +174,21 @@ void Desktop::feed_script(double real_time, Engine& engine) {
       case ScriptEvent::Kind::Axis:
         if (input) input->scripted_axis(event.name, event.value);
         break;
-      case ScriptEvent::Kind::KeyDown: push_key(SDL_KEYDOWN); break;
-      case ScriptEvent::Kind::KeyUp: push_key(SDL_KEYUP); break;
+      case ScriptEvent::Kind::KeyDown:
+        push_key(SDL_KEYDOWN);
+        break;
+      case ScriptEvent::Kind::KeyUp:
+        push_key(SDL_KEYUP);
+        break;
       case ScriptEvent::Kind::Press: {
         const Vec2 at = centre();
         push_mouse(SDL_MOUSEMOTION, at);
         push_mouse(SDL_MOUSEBUTTONDOWN, at);
         break;
       }
-      case ScriptEvent::Kind::Release: push_mouse(SDL_MOUSEBUTTONUP, centre()); break;
+      case ScriptEvent::Kind::Release:
+        push_mouse(SDL_MOUSEBUTTONUP, centre());
+        break;
       case ScriptEvent::Kind::Click: {
         const Vec2 at = centre();
         push_mouse(SDL_MOUSEMOTION, at);
@@ -189,10 +196,18 @@ void Desktop::feed_script(double real_time, Engine& engine) {
         push_mouse(SDL_MOUSEBUTTONUP, at);
         break;
       }
-      case ScriptEvent::Kind::TouchDown: push_finger(SDL_FINGERDOWN); break;
-      case ScriptEvent::Kind::TouchMove: push_finger(SDL_FINGERMOTION); break;
-      case ScriptEvent::Kind::TouchUp: push_finger(SDL_FINGERUP); break;
-      case ScriptEvent::Kind::Quit: quit_ = true; break;
+      case ScriptEvent::Kind::TouchDown:
+        push_finger(SDL_FINGERDOWN);
+        break;
+      case ScriptEvent::Kind::TouchMove:
+        push_finger(SDL_FINGERMOTION);
+        break;
+      case ScriptEvent::Kind::TouchUp:
+        push_finger(SDL_FINGERUP);
+        break;
+      case ScriptEvent::Kind::Quit:
+        quit_ = true;
+        break;
     }
   }
 }
@@ -217,12 +232,19 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
             input.release_all();
           }
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN: minimized_ = false; break;
-        default: break;
+        case SDL_WINDOWEVENT_SHOWN:
+          minimized_ = false;
+          break;
+        default:
+          break;
       }
     }
     // A full-screen ad covers the game and takes every touch; its close control ends it.
@@ -255,16 +277,17 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter, float fr
   const glm::ivec2 screen = window_.size();
   const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
   if (const auto banner = ads::ad_service().banner()) {
-    const render::UiRect strip{{w * 0.5f - 234, h - 60}, {w * 0.5f + 234, h}};
+    const render::UiRect strip{{w * 0.5f - 200, h - 50}, {w * 0.5f + 200, h}};
     painter.panel(strip, {0.96f, 0.96f, 0.92f, 0.95f});
-    painter.text(strip, "Banner ad: " + banner->unit, 16, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
+    painter.text(strip, "Banner ad: " + banner->unit, 14, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
   }
   if (const auto ad = ads::ad_service().current_ad()) {
-    painter.panel({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.1f, 0.97f});
+    painter.panel({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.1f, 1.0f});
     painter.text({{0, h * 0.5f}, {w, h * 0.7f}}, describe_ad(*ad), 40, kWhite, render::TextAlign::Center);
     if (ad->seconds_left)
-      painter.text({{0, h * 0.38f}, {w, h * 0.48f}}, "Ends in " + std::to_string(static_cast<int>(*ad->seconds_left + 0.99)) + " s",
-                   28, {0.8f, 0.8f, 0.8f, 1}, render::TextAlign::Center);
+      painter.text({{0, h * 0.38f}, {w, h * 0.48f}},
+                   "Ends in " + std::to_string(static_cast<int>(*ad->seconds_left + 0.99)) + " s", 28,
+                   {0.8f, 0.8f, 0.8f, 1}, render::TextAlign::Center);
     const render::UiRect close = ad_close_rect(screen);
     painter.button(close, {0.35f, 0.35f, 0.38f, 1}, render::UiPainter::ButtonLook::Normal);
     painter.text(close, "X", 30, kWhite, render::TextAlign::Center);
@@ -297,7 +320,8 @@ void Desktop::draw(Engine& engine, render::Renderer& renderer, float frame_secon
   const glm::ivec2 size = window_.size();
   renderer.draw(frame_, size);
   window_.begin_ui();
-  scene_renderer_.paint_ui(engine.scene(), window_.ui(), ads::ad_service().current_ad() ? std::nullopt : input_.mouse());
+  scene_renderer_.paint_ui(engine.scene(), window_.ui(),
+                           ads::ad_service().current_ad() ? std::nullopt : input_.mouse());
   draw_overlays(engine, window_.ui(), frame_seconds);
   window_.end_ui();
 }
@@ -361,7 +385,8 @@ int Desktop::run(Engine& engine) {
     if (timed_screenshot) {
       const Time::Clock& clock = engine.clock();
       // Game time stands still on a result screen; then real time decides.
-      const bool due = clock.game_time + 1e-9 >= screenshot_at || (clock.time_scale == 0.0f && real_time >= screenshot_at);
+      const bool due =
+          clock.game_time + 1e-9 >= screenshot_at || (clock.time_scale == 0.0f && real_time >= screenshot_at);
       if (due) return write_screenshot(options_.screenshot_path) ? 0 : 2;
     }
     window_.present();
@@ -395,7 +420,8 @@ int run_desktop(const ProgramOptions& options) {
     return 2;
   }
   if (options.trace_path == "-") log::set_quiet(true);
-  const int warnings = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+  const int warnings =
+      log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
 
   try {
     set_audio_backend(std::make_unique<SdlMixerBackend>());

@@ -39,7 +39,6 @@ void configure_services(Engine& engine, bool desktop) {
   script.video_rewarded_placements = {script.video_placements[1]};
   // On the desktop a shown ad stays up for a few seconds, with a close control.
   script.show_seconds = desktop ? std::optional<double>(4.0) : std::optional<double>(0.0);
-  ads::ad_service().reset();
   ads::ad_service().set_script(script);
 }
 

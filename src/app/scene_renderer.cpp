@@ -50,14 +50,23 @@ constexpr float kUpperBone = 0.26f;
 constexpr float kLowerBone = 0.34f;
 constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
+constexpr Vec4 kAgentPathColor{1.0f, 0.85f, 0.2f, 1.0f};
+constexpr Vec4 kGroundNormalColor{0.2f, 0.8f, 1.0f, 1.0f};
+constexpr Vec4 kRestColor{0.3f, 1.0f, 0.3f, 1.0f};
+constexpr Vec4 kSteppingColor{1.0f, 0.3f, 0.3f, 1.0f};
 
 render::MeshKind mesh_kind(MeshShape shape) {
   switch (shape) {
-    case MeshShape::Box: return render::MeshKind::Box;
-    case MeshShape::Sphere: return render::MeshKind::Sphere;
-    case MeshShape::Capsule: return render::MeshKind::Capsule;
-    case MeshShape::Cylinder: return render::MeshKind::Cylinder;
-    case MeshShape::Plane: return render::MeshKind::Plane;
+    case MeshShape::Box:
+      return render::MeshKind::Box;
+    case MeshShape::Sphere:
+      return render::MeshKind::Sphere;
+    case MeshShape::Capsule:
+      return render::MeshKind::Capsule;
+    case MeshShape::Cylinder:
+      return render::MeshKind::Cylinder;
+    case MeshShape::Plane:
+      return render::MeshKind::Plane;
   }
   return render::MeshKind::Box;
 }
@@ -80,9 +89,12 @@ uint64_t mix_hash(uint64_t hash, float value) {
 
 render::TextAlign text_align(TextAlignment alignment) {
   switch (alignment) {
-    case TextAlignment::Left: return render::TextAlign::Left;
-    case TextAlignment::Center: return render::TextAlign::Center;
-    case TextAlignment::Right: return render::TextAlign::Right;
+    case TextAlignment::Left:
+      return render::TextAlign::Left;
+    case TextAlignment::Center:
+      return render::TextAlign::Center;
+    case TextAlignment::Right:
+      return render::TextAlign::Right;
   }
   return render::TextAlign::Left;
 }
@@ -126,6 +138,7 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
     out.camera.rotation = look_rotation(-out.camera.position);
   }
 
+  debug_ = debug;
   for (const auto& root : scene.roots()) visit(*root, out);
   add_world_canvases(scene, out);
   if (debug)
@@ -154,7 +167,23 @@ void SceneRenderer::visit(GameObject& object, render::RenderFrame& out) {
       add_creature(*visual, out);
     }
   }
+  if (debug_) add_debug_lines(object, out);
   for (const auto& child : object.children()) visit(*child, out);
+}
+
+// What the engine knows and the picture does not show: where agents are headed, which
+// way bodies take the ground to face and where their feet want to be.
+void SceneRenderer::add_debug_lines(const GameObject& object, render::RenderFrame& out) const {
+  if (const auto* agent = object.get_component<NavMeshAgent>();
+      agent && agent->is_active_and_enabled() && agent->has_path())
+    out.lines.push_back({object.transform().position(), agent->destination(), kAgentPathColor});
+  if (const auto* body = object.get_component<LocomotionBody>(); body && body->is_active_and_enabled()) {
+    const Vec3 centre = object.transform().position();
+    out.lines.push_back({centre, centre + body->ground_normal(), kGroundNormalColor});
+    for (const Leg& leg : body->legs())
+      out.lines.push_back(
+          {leg.rest, leg.rest + body->ground_normal() * 0.1f, leg.stepping ? kSteppingColor : kRestColor});
+  }
 }
 
 void SceneRenderer::add_ground(const Terrain& terrain, render::RenderFrame& out) {
@@ -184,7 +213,8 @@ void SceneRenderer::add_ground(const Terrain& terrain, render::RenderFrame& out)
     field.heights.reserve(static_cast<size_t>(field.columns) * static_cast<size_t>(field.rows));
     for (int r = 0; r <= rows; ++r) {
       const float z = std::min(cell * static_cast<float>(r), shape.size.y);
-      for (int c = 0; c <= columns; ++c) field.heights.push_back(shape.height_at(cell * static_cast<float>(c), z) * scale_y);
+      for (int c = 0; c <= columns; ++c)
+        field.heights.push_back(shape.height_at(cell * static_cast<float>(c), z) * scale_y);
     }
     ground.key = key;
   }
@@ -271,7 +301,8 @@ void SceneRenderer::add_creature(const CreatureVisual& visual, render::RenderFra
       // On uneven ground a planted foot rests on it rather than in the air or under it.
       if (const auto h = ground_height(foot, 0.3f * size); h && up.y > 0.7f) foot.y = *h;
       foot += up * (lift * size);
-      const Vec3 knee = render::two_bone_knee(hip, foot, kUpperBone * size, kLowerBone * size, up + right * x - forward * 0.1f);
+      const Vec3 knee =
+          render::two_bone_knee(hip, foot, kUpperBone * size, kLowerBone * size, up + right * x - forward * 0.1f);
       creature.legs.push_back({hip, knee, foot});
     }
   }

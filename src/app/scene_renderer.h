@@ -56,6 +56,7 @@ class SceneRenderer {
   void add_creature(const CreatureVisual& visual, render::RenderFrame& out);
   void add_ground(const Terrain& terrain, render::RenderFrame& out);
   void add_world_canvases(Scene& scene, render::RenderFrame& out) const;
+  void add_debug_lines(const GameObject& object, render::RenderFrame& out) const;
   // World height of the first ground under a point, when it is within `reach` of it.
   std::optional<float> ground_height(Vec3 point, float reach) const;
 
@@ -64,6 +65,7 @@ class SceneRenderer {
   std::vector<const Terrain*> terrains_;
   uint64_t pass_ = 0;
   float frame_dt_ = 0.0f;
+  bool debug_ = false;
   SceneCounts counts_;
 };
 

@@ -11,14 +11,29 @@ namespace colony {
 namespace {
 
 constexpr std::array<std::pair<SDL_Scancode, Key>, 23> kKeys{{
-    {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_RSHIFT, Key::RightShift}, {SDL_SCANCODE_SPACE, Key::Space},
-    {SDL_SCANCODE_ESCAPE, Key::Escape},    {SDL_SCANCODE_RETURN, Key::Return},     {SDL_SCANCODE_TAB, Key::Tab},
-    {SDL_SCANCODE_W, Key::W},              {SDL_SCANCODE_A, Key::A},               {SDL_SCANCODE_S, Key::S},
-    {SDL_SCANCODE_D, Key::D},              {SDL_SCANCODE_E, Key::E},               {SDL_SCANCODE_Q, Key::Q},
-    {SDL_SCANCODE_F, Key::F},              {SDL_SCANCODE_R, Key::R},               {SDL_SCANCODE_UP, Key::Up},
-    {SDL_SCANCODE_DOWN, Key::Down},        {SDL_SCANCODE_LEFT, Key::Left},         {SDL_SCANCODE_RIGHT, Key::Right},
-    {SDL_SCANCODE_F1, Key::F1},            {SDL_SCANCODE_F2, Key::F2},             {SDL_SCANCODE_F3, Key::F3},
-    {SDL_SCANCODE_F11, Key::F11},          {SDL_SCANCODE_F12, Key::F12},
+    {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, Key::RightShift},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_RETURN, Key::Return},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_W, Key::W},
+    {SDL_SCANCODE_A, Key::A},
+    {SDL_SCANCODE_S, Key::S},
+    {SDL_SCANCODE_D, Key::D},
+    {SDL_SCANCODE_E, Key::E},
+    {SDL_SCANCODE_Q, Key::Q},
+    {SDL_SCANCODE_F, Key::F},
+    {SDL_SCANCODE_R, Key::R},
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_F1, Key::F1},
+    {SDL_SCANCODE_F2, Key::F2},
+    {SDL_SCANCODE_F3, Key::F3},
+    {SDL_SCANCODE_F11, Key::F11},
+    {SDL_SCANCODE_F12, Key::F12},
 }};
 static_assert(kKeys.size() == kKeyCount);
 
@@ -30,13 +45,20 @@ constexpr Uint32 kRumbleMilliseconds = 200;
 
 std::optional<ControllerButton> controller_button(Uint8 button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return ControllerButton::South;
-    case SDL_CONTROLLER_BUTTON_B: return ControllerButton::East;
-    case SDL_CONTROLLER_BUTTON_X: return ControllerButton::West;
-    case SDL_CONTROLLER_BUTTON_Y: return ControllerButton::North;
-    case SDL_CONTROLLER_BUTTON_START: return ControllerButton::Start;
-    case SDL_CONTROLLER_BUTTON_BACK: return ControllerButton::Back;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+      return ControllerButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return ControllerButton::East;
+    case SDL_CONTROLLER_BUTTON_X:
+      return ControllerButton::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return ControllerButton::North;
+    case SDL_CONTROLLER_BUTTON_START:
+      return ControllerButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return ControllerButton::Back;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -97,7 +119,8 @@ std::optional<Vec2> SdlInput::pointer_position(const SDL_Event& event, glm::ivec
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
       // Fingers come normalised to the window.
-      return Vec2(event.tfinger.x * static_cast<float>(pixels.x), (1.0f - event.tfinger.y) * static_cast<float>(pixels.y));
+      return Vec2(event.tfinger.x * static_cast<float>(pixels.x),
+                  (1.0f - event.tfinger.y) * static_cast<float>(pixels.y));
     default:
       return std::nullopt;
   }
@@ -127,7 +150,8 @@ void SdlInput::open_controller(int device_index) {
     return;
   }
   controllers_[instance] = controller;
-  log::info(std::string("game controller connected: ") + (SDL_GameControllerName(controller) ? SDL_GameControllerName(controller) : "unnamed"));
+  log::info(std::string("game controller connected: ") +
+            (SDL_GameControllerName(controller) ? SDL_GameControllerName(controller) : "unnamed"));
 }
 
 void SdlInput::close_controller(SDL_JoystickID instance) {
@@ -196,11 +220,20 @@ void SdlInput::handle(const SDL_Event& event, InputModule& input, glm::ivec2 poi
     case SDL_CONTROLLERAXISMOTION: {
       const float value = std::clamp(static_cast<float>(event.caxis.value) / kStickRange, -1.0f, 1.0f);
       switch (event.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: left_stick_.x = value; break;
-        case SDL_CONTROLLER_AXIS_LEFTY: left_stick_.y = -value; break;  // SDL's y grows downward
-        case SDL_CONTROLLER_AXIS_RIGHTX: right_stick_.x = value; break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: right_stick_.y = -value; break;
-        default: return;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+          left_stick_.x = value;
+          break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+          left_stick_.y = -value;
+          break;  // SDL's y grows downward
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+          right_stick_.x = value;
+          break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+          right_stick_.y = -value;
+          break;
+        default:
+          return;
       }
       input.controller_left_stick(left_stick_);
       input.controller_right_stick(right_stick_);

@@ -30,7 +30,8 @@ class IARManager : public Component {
   // Sits on the no-connection notice; its object is the notice.
   Ref<LegacyAnimation> checkConnection;
   float updateVersion = 0.0f;
-  // Shares its name with the per-frame step, as the scenes know it; the step is not overridden.
+  // The scenes know the key by this name. It hides the name of the per-frame step, which
+  // this component does not have: the engine then calls the base step, which does nothing.
   std::string update;
   int IsConnected = 0;
 

@@ -83,5 +83,33 @@ TEST(CreatureModel, LaysTheBodyAlongTheForwardAxis) {
   }
 }
 
+
+TEST(TwoBoneKnee, KeepsBothBonesAndBendsTowardTheHint) {
+  const struct {
+    glm::vec3 hip, foot;
+    float upper, lower;
+  } cases[] = {
+      {{0, 1, 0}, {0.6f, 0, 0}, 0.5f, 0.7f},   // within reach
+      {{0, 1, 0}, {0.3f, 0.7f, 0}, 0.5f, 0.7f},   // a foot close under the hip
+      {{2, 0.3f, -1}, {2.3f, 0.05f, -0.8f}, 0.3f, 0.3f},
+  };
+  const glm::vec3 bend(0, 1, 0);
+  for (const auto& c : cases) {
+    const glm::vec3 knee = two_bone_knee(c.hip, c.foot, c.upper, c.lower, bend);
+    EXPECT_NEAR(glm::distance(c.hip, knee), c.upper, 1e-4f);
+    const float span = glm::distance(c.hip, c.foot);
+    if (span >= std::abs(c.upper - c.lower)) {
+      EXPECT_NEAR(glm::distance(knee, c.foot), c.lower, 1e-4f);
+    }
+    // The knee stands on the hint's side of the line from hip to foot.
+    const glm::vec3 toward = glm::normalize(c.foot - c.hip);
+    const glm::vec3 off = knee - c.hip - toward * glm::dot(knee - c.hip, toward);
+    EXPECT_GT(glm::dot(off, bend), 0);
+  }
+  // Out of reach, the leg points straight at the foot.
+  const glm::vec3 knee = two_bone_knee({0, 0, 0}, {3, 0, 0}, 0.5f, 0.5f, bend);
+  EXPECT_LT(glm::distance(knee, glm::vec3(0.5f, 0, 0)), 1e-4f);
+}
+
 }  // namespace
 }  // namespace colony::render

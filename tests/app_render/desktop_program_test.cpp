@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <glm/glm.hpp>
 #include <stb_image.h>
+#include <glm/glm.hpp>
 
 #include "app/run_program.h"
 
@@ -42,8 +42,8 @@ class Assets {
 };
 
 std::vector<std::string> desktop_arguments(const Assets& assets, std::vector<std::string> more) {
-  std::vector<std::string> args{"--assets", assets.folder(), "--prefs", assets.file("prefs.sqlite"), "--width",
-                                std::to_string(kWidth), "--height", std::to_string(kHeight)};
+  std::vector<std::string> args{"--assets", assets.folder(),        "--prefs",  assets.file("prefs.sqlite"),
+                                "--width",  std::to_string(kWidth), "--height", std::to_string(kHeight)};
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -100,7 +100,8 @@ TEST(DesktopProgram, ScreenshotShowsSkyGroundCreatureAndTheSceneUi) {
   // "Held" is pressed through the mouse and kept down while the picture is taken.
   write_file(script, R"({"events": [{"t": 0.0, "press": "HUD/Held"}]})");
   const std::string png = assets.file("shot.png");
-  const ProgramResult r = run_colony(desktop_arguments(assets, {"--script", script, "--screenshot", png, "--at", "0.5"}));
+  const ProgramResult r =
+      run_colony(desktop_arguments(assets, {"--script", script, "--screenshot", png, "--at", "0.5"}));
   ASSERT_EQ(r.status, 0) << r.err;
   const Picture p = Picture::load(png);
   ASSERT_EQ(p.width, kWidth) << "no picture at " << png;
@@ -125,7 +126,8 @@ TEST(DesktopProgram, ScreenshotShowsSkyGroundCreatureAndTheSceneUi) {
   EXPECT_FALSE(yellowish(patch(p, kWidth - 80, 110))) << "the button reaches above its rect";
 
   // Three buttons of one colour: as it is, held down, and not interactable.
-  const glm::vec3 normal = patch(p, 70, kHeight - 40), held = patch(p, 70, kHeight - 100), off = patch(p, 70, kHeight - 160);
+  const glm::vec3 normal = patch(p, 70, kHeight - 40), held = patch(p, 70, kHeight - 100),
+                  off = patch(p, 70, kHeight - 160);
   EXPECT_TRUE(greenish(normal)) << describe(normal);
   EXPECT_LT(brightness(held), brightness(normal) - 0.05f) << "a held button looks " << describe(held);
   EXPECT_LT(saturation(off), saturation(normal) - 0.2f) << "a button that cannot be pressed looks " << describe(off);
@@ -194,7 +196,8 @@ TEST(DesktopProgram, WithoutADisplaySaysSoInOneLineAndSuggestsHeadless) {
 TEST(DesktopProgram, F12WritesAScreenshotIntoTheWorkingFolder) {
   Assets assets("picture.json");
   const std::string script = assets.file("f12.json");
-  write_file(script, R"({"events": [{"t": 0.2, "key_down": "F12"}, {"t": 0.3, "key_up": "F12"}, {"t": 0.6, "quit": true}]})");
+  write_file(script,
+             R"({"events": [{"t": 0.2, "key_down": "F12"}, {"t": 0.3, "key_up": "F12"}, {"t": 0.6, "quit": true}]})");
   const fs::path shots = assets.file("shots");
   fs::create_directories(shots);
   const fs::path here = fs::current_path();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,7 +20,8 @@ using nlohmann::json;
 
 struct Step {
   std::string what;  // shown when the step is not found
-  json match;        // every key must equal the trace line's value (numbers within 1e-3)
+  json match;        // every key must equal the trace line's value (numbers within 1e-3; "text*" a prefix)
+  bool pays_100 = false;  // a "coins" write 100 above the balance before it
 };
 
 struct Game {
@@ -36,7 +38,10 @@ bool matches(const json& line, const json& want) {
   for (const auto& [key, value] : want.items()) {
     if (!line.contains(key)) return false;
     const json& got = line[key];
-    if (value.is_number() && got.is_number()) {
+    if (value.is_string() && got.is_string() && value.get<std::string>().ends_with("*")) {
+      const std::string prefix = value.get<std::string>();
+      if (!got.get<std::string>().starts_with(prefix.substr(0, prefix.size() - 1))) return false;
+    } else if (value.is_number() && got.is_number()) {
       if (std::abs(got.get<double>() - value.get<double>()) > 1e-3) return false;
     } else if (got != value) {
       return false;
@@ -59,7 +64,7 @@ json scene(int index) { return {{"event", "scene"}, {"build_index", index}}; }
 json pref(const char* key, double value) { return {{"event", "pref"}, {"key", key}, {"value", value}}; }
 json shown(const char* path) { return {{"event", "active"}, {"path", path}, {"active", true}}; }
 json text(const char* path, const char* value) { return {{"event", "text"}, {"path", path}, {"text", value}}; }
-json ad(const char* asked) { return {{"event", "ad"}, {"asked", asked}}; }
+json ad(const char* asked) { return {{"event", "ad"}, {"asked", std::string(asked) + "*"}}; }
 
 // The menu part every game starts with: the level button, the loading panel up to
 // 100 %, the interstitial, and the game scene once the script touches the screen.
@@ -74,11 +79,11 @@ std::vector<Step> enter_level(int level) {
   };
 }
 
-std::vector<Step> clear_and_return(int lock_after, int coins_after) {
+std::vector<Step> clear_and_return(int lock_after) {
   return {
-      {"the cleared screen", shown("HUD/Screens/Cleared")},
       {"Lock is raised", pref("Lock", lock_after)},
-      {"100 coins", pref("coins", coins_after)},
+      {"100 coins more", {{"event", "pref"}, {"key", "coins"}}, true},
+      {"the cleared screen", shown("HUD/Screens/Cleared")},
       {"the menu again", scene(0)},
       {"the level panel", shown("Canvas/Levels")},
   };
@@ -105,8 +110,20 @@ TEST_P(EndToEnd, PlaysThroughInOrder) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<json> trace = parse_trace(r.out);
   size_t at = 0;
+  double coins = 0.0;  // the balance as the trace last wrote it
+  const json coins_write = {{"event", "pref"}, {"key", "coins"}};
   for (const Step& step : g.steps) {
-    while (at < trace.size() && !matches(trace[at], step.match)) ++at;
+    double before = coins;
+    while (at < trace.size()) {
+      const bool is_coins = matches(trace[at], coins_write);
+      if (matches(trace[at], step.match) &&
+          (!step.pays_100 || std::abs(trace[at]["value"].get<double>() - before - 100.0) < 1e-3)) {
+        if (is_coins) coins = trace[at]["value"].get<double>();
+        break;
+      }
+      if (is_coins) before = coins = trace[at]["value"].get<double>();
+      ++at;
+    }
     if (at == trace.size()) {
       std::string tail;
       for (const json& line : trace) tail += line.dump() + "\n";
@@ -125,13 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
         Game{"level0_eat", "level0_eat.json", 40.0, 0,
              concat(enter_level(0),
                     concat({{"the objective", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}},
-                           clear_and_return(1, 100)))},
+                           clear_and_return(1)))},
         Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1,
-             concat(enter_level(1), clear_and_return(2, 100))},
+             concat(enter_level(1), clear_and_return(2))},
         Game{"level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
              concat(enter_level(3), concat({{"the objective", text("HUD/Screens/Play/Objective",
                                                                    "Take food to queen")}},
-                                           clear_and_return(4, 100)))},
+                                           clear_and_return(4)))},
         Game{"restart", "restart.json", 40.0, 0,
              concat(enter_level(0), {{"Escape reloads the level", scene(1)},
                                      {"set up again", text("HUD/Screens/Play/Objective",

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "menu/manuscript.h"
 #include "menu_fixture.h"
 #include "platform/audio/audio_source.h"
@@ -193,10 +196,10 @@ TEST_F(MenuTest, TheEnginesBackgroundLoadReachesExactlyOneHundredAndTheGameScene
   prefs::Lvl.set(4);
   manuscript& menu = open_menu();
   menu.Game_Start();
-  int frames = 0;
-  while (menu.progress < 1.0f && frames < 600) {
+  // The load runs on its own thread: frames go on while it works, for up to 10 s.
+  for (int i = 0; i < 5000 && menu.progress < 1.0f; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     world.frames(1);
-    ++frames;
   }
   ASSERT_EQ(menu.progress, 1.0f) << "the held 0.9 divided by 0.9 is exactly 1";
   EXPECT_EQ(object("Canvas/Loading/Percent").require_component<Text>().text(), "Percent... 100%");

@@ -156,6 +156,9 @@ def entering_panel():
 def build():
     panels = [main_panel(), shop_panel(), settings_panel(), about_panel(), loading_panel(), levels_panel(),
               panel("Store", [], color=[0, 0, 0, 0]), entering_panel()]
+    # Only the main panel is up before the menu's start picks the one countMenu names.
+    for p in panels[1:]:
+        p["active"] = False
     canvas = obj(CANVAS, components=[comp("Canvas", render_mode="screen"), stretch()],
                  children=panels + store_screens())
     panel_paths = [f"{CANVAS}/{p['name']}" for p in panels]
@@ -180,7 +183,9 @@ def build():
         sound=f"{CANVAS}/Settings/Sound",
         buttonsound="sounds/click.wav",
         purchasing_sound="sounds/purchase.wav",
-        LockButton=[f"{CANVAS}/Levels/Level{i}" for i in range(9)],
+        # "Lock" counts the levels cleared so far: entry i is the button of level i + 1,
+        # so clearing a level opens the next one. Level 1's button is always open.
+        LockButton=[f"{CANVAS}/Levels/Level{i}" for i in range(1, 9)],
         Loading_bar=f"{CANVAS}/Loading/BarBack/Bar",
         cam_smooth=1.0,
         cam_divide=12.0,

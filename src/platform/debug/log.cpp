@@ -18,6 +18,8 @@ struct State {
   State() {
     logger = spdlog::stderr_color_mt("colony");
     logger->set_pattern("[%l] %v");
+    // Libraries' own spdlog calls come here too: on stderr, never into a trace on stdout.
+    spdlog::set_default_logger(logger);
   }
 };
 
@@ -51,6 +53,10 @@ int add_warning_listener(WarningListener listener) {
 
 void remove_warning_listener(int token) { state().listeners.erase(token); }
 
-void set_quiet(bool quiet) { state().quiet = quiet; }
+void set_quiet(bool quiet) {
+  State& s = state();
+  s.quiet = quiet;
+  s.logger->set_level(quiet ? spdlog::level::err : spdlog::level::info);
+}
 
 }  // namespace colony::log

@@ -15,6 +15,8 @@ Engine* g_engine = nullptr;
 // A physics step is due when this little is missing (float frame times add up).
 constexpr double kStepTolerance = 1e-7;
 constexpr float kHeldProgress = 0.9f;
+// Headless: 0 to 0.9 in 18 frames, whatever the machine.
+constexpr float kPacedProgressPerFrame = 0.05f;
 }  // namespace
 
 std::vector<EngineModuleFactory>& engine_module_factories() {
@@ -30,22 +32,33 @@ bool register_engine_module(int order, std::function<std::unique_ptr<EngineModul
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
   if (g_engine) throw std::logic_error("only one engine may run at a time");
   g_engine = this;
-  Time::install(&clock_);
-  clock_.on_time_scale_changed = [](float scale) { Trace::timescale(scale); };
-  Trace::set_clock([this] { return Trace::Stamp{clock_.game_time, clock_.real_time, clock_.frame}; });
-  if (!options_.assets_dir.empty() && std::filesystem::exists(options_.assets_dir / "build.json"))
-    build_ = BuildSettings::load(options_.assets_dir);
-  else
-    build_.assets_dir = options_.assets_dir;
-  prefs_ = options_.prefs_path.empty() ? PrefStore::open_in_memory() : PrefStore::open(options_.prefs_path);
-  prefs_->set_write_observer([](std::string_view key, bool is_int, int32_t i, float f) {
-    if (is_int) Trace::pref_int(std::string(key), i);
-    else Trace::pref_float(std::string(key), f);
-  });
-  scene_ = std::make_unique<Scene>();
-  auto factories = engine_module_factories();
-  std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& factory : factories) modules_.push_back(factory.create(*this));
+  // A constructor that throws (a bad build.json or preference store) leaves no engine
+  // behind: the next one may start.
+  try {
+    Time::install(&clock_);
+    clock_.on_time_scale_changed = [](float scale) { Trace::timescale(scale); };
+    Trace::set_clock([this] { return Trace::Stamp{clock_.game_time, clock_.real_time, clock_.frame}; });
+    if (!options_.assets_dir.empty() && std::filesystem::exists(options_.assets_dir / "build.json"))
+      build_ = BuildSettings::load(options_.assets_dir);
+    else
+      build_.assets_dir = options_.assets_dir;
+    prefs_ = options_.prefs_path.empty() ? PrefStore::open_in_memory() : PrefStore::open(options_.prefs_path);
+    prefs_->set_write_observer([](std::string_view key, bool is_int, int32_t i, float f) {
+      if (is_int) Trace::pref_int(std::string(key), i);
+      else Trace::pref_float(std::string(key), f);
+    });
+    scene_ = std::make_unique<Scene>();
+    auto factories = engine_module_factories();
+    std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    for (auto& factory : factories) modules_.push_back(factory.create(*this));
+  } catch (...) {
+    modules_.clear();
+    scene_.reset();
+    Trace::set_clock(nullptr);
+    Time::install(nullptr);
+    g_engine = nullptr;
+    throw;
+  }
 }
 
 Engine::~Engine() {
@@ -143,11 +156,14 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
   std::vector<EngineModule*> modules;
   for (auto& m : modules_) modules.push_back(m.get());
   SceneLoad* raw = load.get();
+  // Headless runs must be repeatable, so there the progress a game sees is paced by
+  // frames (see finish_pending_loads) and the worker only reports that it is ready.
+  load->paced_ = options_.headless;
   load->worker_ = std::thread([raw, path, modules] {
     try {
-      raw->progress_.store(0.1f);
+      if (!raw->paced_) raw->progress_.store(0.1f);
       auto document = std::make_unique<SceneDocument>(parse_scene_file(path, true));
-      raw->progress_.store(0.5f);
+      if (!raw->paced_) raw->progress_.store(0.5f);
       std::vector<std::shared_ptr<void>> prepared;
       for (EngineModule* m : modules) prepared.push_back(m->prepare_scene(*document));
       std::lock_guard lock(raw->mutex_);
@@ -157,7 +173,7 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
       std::lock_guard lock(raw->mutex_);
       raw->error_ = std::current_exception();
     }
-    raw->progress_.store(kHeldProgress);
+    if (!raw->paced_) raw->progress_.store(kHeldProgress);
     raw->ready_.store(true);
   });
   loads_.push_back(load);
@@ -167,18 +183,24 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
 void Engine::finish_pending_loads() {
   for (size_t i = 0; i < loads_.size();) {
     SceneLoad& load = *loads_[i];
-    if (load.ready_.load()) {
+    if (load.paced_ && load.progress_.load() < kHeldProgress) {
+      const float next = std::min(kHeldProgress, load.progress_.load() + kPacedProgressPerFrame);
+      // The held value is reached only with the work done: wait for the worker here.
+      if (next >= kHeldProgress) load.worker_.join();
+      load.progress_.store(next);
+    }
+    if (load.ready_.load() && (!load.paced_ || load.progress_.load() >= kHeldProgress)) {
       {
         std::lock_guard lock(load.mutex_);
         if (load.error_) {
-          load.worker_.join();
+          if (load.worker_.joinable()) load.worker_.join();
           auto error = load.error_;
           loads_.erase(loads_.begin() + static_cast<long>(i));
           std::rethrow_exception(error);
         }
       }
       if (load.allow_.load()) {
-        load.worker_.join();
+        if (load.worker_.joinable()) load.worker_.join();
         auto keep = loads_[i];
         loads_.erase(loads_.begin() + static_cast<long>(i));
         requested_load_.reset();

@@ -51,6 +51,7 @@ class SceneLoad {
   std::atomic<bool> allow_{true};
   std::atomic<bool> done_{false};
   std::atomic<bool> ready_{false};  // parsed and prepared, waiting to activate
+  bool paced_ = false;              // headless: progress advances per frame, not with the work
   std::thread worker_;
   std::mutex mutex_;
   std::exception_ptr error_;

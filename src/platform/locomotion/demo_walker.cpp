@@ -36,8 +36,8 @@ void DemoWalker::reflect(TypeBuilder<DemoWalker>& t) {
 
 void DemoWalker::start() {
   if (directions.size() != seconds.size())
-    log::warning(game_object().path() + ": DemoWalker has " + std::to_string(directions.size()) +
-                 " directions and " + std::to_string(seconds.size()) + " durations; the path stops at the shorter");
+    log::warning(game_object().path() + ": DemoWalker has " + std::to_string(directions.size()) + " directions and " +
+                 std::to_string(seconds.size()) + " durations; the path stops at the shorter");
 }
 
 void DemoWalker::fixed_update() {
@@ -50,8 +50,10 @@ void DemoWalker::fixed_update() {
   const Transform& pose = walker.transform();
   const Vec3 goal = project_on_plane(directions[leg_], pose.up());
   if (glm::length(goal) > kSteerLength) walker.turn(goal);
-  if (running) walker.run(pose.forward());
-  else walker.walk(pose.forward());
+  if (running)
+    walker.run(pose.forward());
+  else
+    walker.walk(pose.forward());
 
   const float dt = Time::fixed_delta_time();
   elapsed_ += dt;

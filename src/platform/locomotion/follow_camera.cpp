@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/reflect.h"
@@ -15,7 +16,8 @@ namespace colony {
 namespace {
 
 constexpr float kTiny = 1e-6f;
-// Hits on the creature's or the camera's own colliders are looked past at most this often.
+// Hits on the creature's or the camera's own colliders, and on triggers, are looked past
+// at most this often.
 constexpr int kMaxViewRays = 4;
 
 bool is_part_of(const GameObject& object, const GameObject* owner) {
@@ -116,7 +118,8 @@ void FollowCamera::late_update() {
       const std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length);
       if (!hit) break;
       const GameObject& other = hit->object.deref();
-      if (is_part_of(other, &creature) || is_part_of(other, &game_object())) {
+      const bool trigger = hit->collider && hit->collider->is_trigger;
+      if (trigger || is_part_of(other, &creature) || is_part_of(other, &game_object())) {
         const float skip = hit->distance + 1e-3f;
         origin += direction * skip;
         length -= skip;

@@ -23,8 +23,8 @@ class FollowCamera final : public Component {
   Ref<GameObject> target;
   float distance = 4.0f;
   float height = 2.0f;
-  float smoothing = 8.0f;  // per second
-  float drag_speed = 0.25f;  // degrees per pixel
+  float smoothing = 8.0f;           // per second
+  float drag_speed = 0.25f;         // degrees per pixel
   float controller_speed = 120.0f;  // degrees per second
   float min_pitch = -20.0f;
   float max_pitch = 60.0f;
@@ -46,7 +46,7 @@ class FollowCamera final : public Component {
 
   Ref<GameObject> helper_;
   Quat heading_{1.0f, 0.0f, 0.0f, 0.0f};  // up = the view's up, forward = its level heading
-  float pitch_ = 0.0f;  // positive looks down
+  float pitch_ = 0.0f;                    // positive looks down
   Quat written_{1.0f, 0.0f, 0.0f, 0.0f};  // the helper rotation written last
   bool placed_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/locomotion/locomotion_module.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
@@ -27,7 +28,7 @@ constexpr float kClimbAngle = 30.0f;
 constexpr float kEdgeDepth = 0.05f;
 // In the air, a surface this close under the feet is gripped.
 constexpr float kGripReach = 0.1f;
-// Past a hit on the body's own collider, the ray goes on from a little further.
+// Past a hit on the body's own collider or a trigger, the ray goes on from a little further.
 constexpr float kSkipOwn = 1e-3f;
 constexpr float kStepSeconds = 0.12f;  // the longest stride
 constexpr float kMinStrideSeconds = 0.04f;
@@ -110,8 +111,10 @@ std::optional<RaycastHit> LocomotionBody::cast(Vec3 origin, Vec3 direction, floa
     ++rays_;
     std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length, static_cast<uint32_t>(layer_mask));
     if (!hit) return std::nullopt;
+    // Its own colliders and trigger volumes are not ground: the ray goes on past them.
     const GameObject* other = hit->object.get();
-    if (other != &game_object() && !other->is_descendant_of(game_object())) {
+    const bool trigger = hit->collider && hit->collider->is_trigger;
+    if (!trigger && other != &game_object() && !other->is_descendant_of(game_object())) {
       hit->distance += travelled;
       return hit;
     }
@@ -137,9 +140,12 @@ void LocomotionBody::settle(float dt) {
     vertical_velocity_ = 0.0f;
   }
   // A body that grips a surface at the start of this step walks on along it at once.
-  if (!grounded_ && grip(position, rotation)) follow_surface(motion, position, rotation);
-  else if (grounded_) follow_surface(motion, position, rotation);
-  else fall(motion, dt, position);
+  if (!grounded_ && grip(position, rotation))
+    follow_surface(motion, position, rotation);
+  else if (grounded_)
+    follow_surface(motion, position, rotation);
+  else
+    fall(motion, dt, position);
   align_up(ground_normal(), rotation);
 
   if (position != t.position()) t.set_position(position);
@@ -153,7 +159,8 @@ void LocomotionBody::follow_surface(Vec3 motion, Vec3& position, Quat rotation) 
   Vec3 normal = normal_;
   const Vec3 along = project_on_plane(motion, normal);
   const float distance = glm::length(along);
-  Vec3 heading = distance > kTiny ? along / distance : normalize_or_zero(project_on_plane(forward_of(rotation), normal));
+  Vec3 heading =
+      distance > kTiny ? along / distance : normalize_or_zero(project_on_plane(forward_of(rotation), normal));
 
   if (distance > kTiny) {
     const std::optional<RaycastHit> ahead = cast(position, heading, body_radius + distance);

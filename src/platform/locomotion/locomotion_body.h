@@ -46,12 +46,15 @@ class LocomotionBody final : public Component {
   float leg_length = 0.5f;
   float step_distance = 0.3f;
   float ground_check_distance = 0.8f;  // how far below its feet the body still finds ground
-  float surface_align_speed = 8.0f;  // degrees per physics step
+  float surface_align_speed = 8.0f;    // degrees per physics step
   int layer_mask = static_cast<int>(kDefaultRayMask);
   Ref<Animator> animator_ref;  // the Animator on the same object when empty
 
-  // Moves along `direction` at the walking (running) speed times min(|direction|, 1)
-  // for this physics step, or for this frame when called outside a physics step.
+  // Moves along `direction` (its part along the surface) at the walking (running)
+  // speed times min(|direction|, 1) for this physics step, and sets the animator's
+  // "walk" ("runn") true and the other false. A direction shorter than the float
+  // epsilon does nothing at all. Called outside a physics step (from a per-frame
+  // step) it covers that frame's time, and the next physics step carries it out.
   void walk(Vec3 direction);
   void run(Vec3 direction);
   // Turns about the body's up axis toward `direction` projected onto its ground
@@ -61,12 +64,16 @@ class LocomotionBody final : public Component {
   // The unit normal of the surface under the body; straight up while not standing on
   // anything (ground checking off, or in the air).
   Vec3 ground_normal() const;
+  // Off: the body lets go, falls under ordinary gravity and comes to lie on what it
+  // falls onto; on again: it grips the next surface it touches.
   void set_ground_check(bool on) { ground_check_ = on; }
   bool ground_check() const { return ground_check_; }
   // Standing on (clinging to) a surface.
   bool grounded() const { return grounded_; }
 
   Animator* animator() const;
+  // leg_count legs (6 by default), left and right in rows from front to back: legs
+  // 0, 2, 4... on the left. Placed by the last surface step; for drawing only.
   const std::vector<Leg>& legs() const { return legs_; }
   // Rays cast by the last surface step (never more than kMaxRaysPerStep).
   int rays_last_step() const { return rays_last_step_; }

@@ -28,8 +28,10 @@ void LocomotionModule::remove(LocomotionBody& body) {
   auto it = std::find(bodies_.begin(), bodies_.end(), &body);
   if (it == bodies_.end()) return;
   // A body may go while the list is walked; the walk compacts it afterwards.
-  if (stepping_) *it = nullptr;
-  else bodies_.erase(it);
+  if (stepping_)
+    *it = nullptr;
+  else
+    bodies_.erase(it);
 }
 
 size_t LocomotionModule::body_count() const {

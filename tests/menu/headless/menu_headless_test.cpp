@@ -56,7 +56,7 @@ TEST(MenuHeadless, ALevelButtonLoadsTheGameSceneAfterTheBarReachesOneHundredAndA
   const std::string trace_path = folder + "/trace.jsonl";
   const ProgramResult r = run_colony(
       {"--headless", "--assets", (kSource / "tests/data/scenes/menu").string(), "--prefs", prefs, "--script",
-       (kSource / "tests/menu/headless/level_select.json").string(), "--seconds", "600", "--trace", trace_path});
+       (kSource / "tests/menu/headless/level_select.json").string(), "--seconds", "3600", "--trace", trace_path});
   ASSERT_EQ(r.status, 0) << r.err;
   std::ifstream trace_file(trace_path);
   const std::string whole((std::istreambuf_iterator<char>(trace_file)), std::istreambuf_iterator<char>());

@@ -15,9 +15,9 @@
 namespace colony::test {
 namespace {
 
+using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using nlohmann::json;
 
 // Draws one ray a frame, its length the frame number, so a frame's lines are told apart.
 class RayCaster : public Component {

@@ -75,7 +75,8 @@ TEST_F(DemoSceneTest, TheBodyWalksOverTheFloorUpTheWallOverTheBlockAndOn) {
   ASSERT_GT(samples.size(), 50u);
 
   // Across the floor toward the wall.
-  EXPECT_TRUE(any([](const Sample& s) { return facing(s.up, kWorldUp) && s.position.y < 0.3f && s.position.z > 3.0f; }));
+  EXPECT_TRUE(
+      any([](const Sample& s) { return facing(s.up, kWorldUp) && s.position.y < 0.3f && s.position.z > 3.0f; }));
   // Clinging to the wall's face (z = 6), part way up.
   EXPECT_TRUE(any([](const Sample& s) {
     return facing(s.up, Vec3(0, 0, -1)) && std::abs(s.position.z - 5.75f) < 0.05f && s.position.y > 1.0f && s.grounded;

@@ -136,6 +136,12 @@ TEST_F(FollowCameraTest, AWallBetweenTheTargetAndTheCameraPullsItIn) {
   expect_near(camera_position(), behind(kWorldForward), 1e-3f);
 }
 
+TEST_F(FollowCameraTest, ATriggerVolumeInBetweenDoesNotPullItIn) {
+  box("Fire", Vec3(0.0f, 1.0f, -2.0f), Vec3(10.0f, 4.0f, 0.5f), /*trigger=*/true);
+  seconds(1.0f);
+  expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+}
+
 TEST_F(FollowCameraTest, TheTargetStaysPutWhenTheCallerRestoresItAroundATurn) {
   seconds(0.5f);
   Vec3 before_position{0.0f}, after_position{0.0f};

@@ -32,8 +32,10 @@ TEST_P(MoveSpeedTest, MovesAlongTheDirectionAtTheSpeedItsLengthAsksFor) {
   animator->set_bool("runn", !c.run);
   const Vec3 start = position();
   driver->each_step = [&] {
-    if (c.run) body->run(c.direction);
-    else body->walk(c.direction);
+    if (c.run)
+      body->run(c.direction);
+    else
+      body->walk(c.direction);
   };
   steps(50);  // one second
   const float speed = (c.run ? body->run_speed : body->walk_speed) * c.speed_fraction;
@@ -42,16 +44,15 @@ TEST_P(MoveSpeedTest, MovesAlongTheDirectionAtTheSpeedItsLengthAsksFor) {
   EXPECT_EQ(animator->get_bool("runn"), c.run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MoveSpeedTest,
-    ::testing::Values(MoveCase{"WalkHalfLength", false, {0.0f, 0.0f, 0.5f}, 0.5f},
-                      MoveCase{"WalkUnitLength", false, {0.0f, 0.0f, 1.0f}, 1.0f},
-                      MoveCase{"WalkLongerCountsAsOne", false, {0.0f, 0.0f, 1.4f}, 1.0f},
-                      MoveCase{"WalkLongDiagonal", false, {1.0f, 0.0f, -1.0f}, 1.0f},
-                      MoveCase{"WalkShortSideways", false, {-0.2f, 0.0f, 0.0f}, 0.2f},
-                      MoveCase{"RunHalfLength", true, {0.5f, 0.0f, 0.0f}, 0.5f},
-                      MoveCase{"RunLongerCountsAsOne", true, {0.0f, 0.0f, -3.0f}, 1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MoveSpeedTest,
+                         ::testing::Values(MoveCase{"WalkHalfLength", false, {0.0f, 0.0f, 0.5f}, 0.5f},
+                                           MoveCase{"WalkUnitLength", false, {0.0f, 0.0f, 1.0f}, 1.0f},
+                                           MoveCase{"WalkLongerCountsAsOne", false, {0.0f, 0.0f, 1.4f}, 1.0f},
+                                           MoveCase{"WalkLongDiagonal", false, {1.0f, 0.0f, -1.0f}, 1.0f},
+                                           MoveCase{"WalkShortSideways", false, {-0.2f, 0.0f, 0.0f}, 0.2f},
+                                           MoveCase{"RunHalfLength", true, {0.5f, 0.0f, 0.0f}, 0.5f},
+                                           MoveCase{"RunLongerCountsAsOne", true, {0.0f, 0.0f, -3.0f}, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocomotionTest, AWalkCommandInTheStepThatFirstGripsTheFloorIsNotLost) {
   floor();
@@ -134,17 +135,17 @@ TEST_P(TurnTest, TurnsAboutItsUpAxisByAtMostTheTurnSpeed) {
   EXPECT_NEAR(signed_angle(forward_before, body->transform().forward(), up_before), c.expected_yaw, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TurnTest,
-    ::testing::Values(TurnCase{"Right", {1.0f, 0.0f, 0.0f}, 10.0f}, TurnCase{"Left", {-1.0f, 0.0f, 0.0f}, -10.0f},
-                      TurnCase{"SlightlyRightIsReachedExactly", {std::sin(glm::radians(4.0f)), 0.0f,
-                                                                 std::cos(glm::radians(4.0f))},
-                               4.0f},
-                      TurnCase{"BehindTurnsAtMostTheTurnSpeed", {-0.01f, 0.0f, -1.0f}, -10.0f},
-                      TurnCase{"UpPartIsDropped", {2.0f, 7.0f, 0.0f}, 10.0f},
-                      TurnCase{"AlongUpDoesNothing", {0.0f, 3.0f, 0.0f}, 0.0f},
-                      TurnCase{"AlreadyFacingDoesNothing", {0.0f, 0.0f, 0.3f}, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TurnTest,
+                         ::testing::Values(TurnCase{"Right", {1.0f, 0.0f, 0.0f}, 10.0f},
+                                           TurnCase{"Left", {-1.0f, 0.0f, 0.0f}, -10.0f},
+                                           TurnCase{"SlightlyRightIsReachedExactly",
+                                                    {std::sin(glm::radians(4.0f)), 0.0f, std::cos(glm::radians(4.0f))},
+                                                    4.0f},
+                                           TurnCase{"BehindTurnsAtMostTheTurnSpeed", {-0.01f, 0.0f, -1.0f}, -10.0f},
+                                           TurnCase{"UpPartIsDropped", {2.0f, 7.0f, 0.0f}, 10.0f},
+                                           TurnCase{"AlongUpDoesNothing", {0.0f, 3.0f, 0.0f}, 0.0f},
+                                           TurnCase{"AlreadyFacingDoesNothing", {0.0f, 0.0f, 0.3f}, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocomotionTest, RepeatedTurnsComeToRestFacingTheGoal) {
   floor();

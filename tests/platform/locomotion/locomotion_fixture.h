@@ -42,11 +42,12 @@ class LocomotionTest : public ::testing::Test {
   static constexpr float kStep = Time::kDefaultFixedStep;
 
   // A static box of full size `size` centred at `centre`.
-  GameObject& box(const std::string& name, Vec3 centre, Vec3 size) {
+  GameObject& box(const std::string& name, Vec3 centre, Vec3 size, bool trigger = false) {
     GameObject& object = world.object(name);
     object.transform().set_position(centre);
     auto& collider = world.add<BoxCollider>(object);
     collider.size = size;
+    collider.is_trigger = trigger;
     collider.refresh();  // added with the default size; send the real one
     return object;
   }
@@ -80,8 +81,10 @@ class LocomotionTest : public ::testing::Test {
   void walk_forward(bool run = false) {
     driver->each_step = [this, run] {
       const Vec3 forward = body->transform().forward();
-      if (run) body->run(forward);
-      else body->walk(forward);
+      if (run)
+        body->run(forward);
+      else
+        body->walk(forward);
     };
   }
 

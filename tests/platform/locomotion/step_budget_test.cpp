@@ -70,6 +70,9 @@ TEST_F(StepBudgetTest, ClimbingAWallOntoACeilingAndFallingStaysWithinTheBudget) 
   tip.radius = 0.05f;
   tip.refresh();
 
+  // The engine's list of moved objects grows once, the first time they move.
+  measure(1);
+  worst_allocations = 0;
   measure(110);  // floor, wall, ceiling
   EXPECT_LT(angle_between(up(), -kWorldUp), 10.0f);
   body->set_ground_check(false);

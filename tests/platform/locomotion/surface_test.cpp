@@ -35,8 +35,8 @@ TEST_F(SurfaceTest, WalkingIntoAWallClimbsItAndWalksOnOntoTheTop) {
   wall();
   spawn();
   walk_forward();
-  ASSERT_TRUE(walk_until(3.0f, [&] { return up_near(kWallNormal); })) << "up " << up().x << " " << up().y << " "
-                                                                       << up().z;
+  ASSERT_TRUE(walk_until(3.0f, [&] { return up_near(kWallNormal); }))
+      << "up " << up().x << " " << up().y << " " << up().z;
   EXPECT_TRUE(body->grounded());
   EXPECT_NEAR(position().z, 3.0f - body->body_height, 0.02f);
   EXPECT_NEAR(glm::dot(body->ground_normal(), kWallNormal), 1.0f, 1e-4f);
@@ -93,6 +93,17 @@ TEST_F(SurfaceTest, ClimbsFromAWallOntoACeilingAndWalksAlongItUpsideDown) {
   EXPECT_NEAR(position().y, 1.5f - body->body_height, 0.02f);
   expect_near(body->ground_normal(), -kWorldUp, 1e-4f);
   EXPECT_LE(most_rays, LocomotionBody::kMaxRaysPerStep);
+}
+
+TEST_F(SurfaceTest, TriggerVolumesAreWalkedThroughNotClimbed) {
+  floor();
+  box("Fire", Vec3(0.0f, 1.0f, 3.0f), Vec3(6.0f, 2.0f, 2.0f), /*trigger=*/true);
+  spawn();
+  walk_forward();
+  seconds(2.5f);
+  EXPECT_GT(position().z, 5.0f);
+  EXPECT_NEAR(position().y, body->body_height, 0.02f);
+  EXPECT_TRUE(up_near(kWorldUp, 0.1f));
 }
 
 TEST_F(SurfaceTest, StandingStillOnAWallItDoesNotSlide) {
@@ -155,13 +166,12 @@ TEST_P(LetGoTest, FallsToTheFloorAndClingsWhereItLands) {
   EXPECT_GT(glm::length(position() - landed), 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LetGoTest,
-    ::testing::Values(LetGoCase{"WallOnAgainOnTheFloor", {0.0f, 1.2f, 2.75f}, kWallNormal, false},
-                      LetGoCase{"WallOnAgainInTheAir", {0.0f, 1.2f, 2.75f}, kWallNormal, true},
-                      LetGoCase{"CeilingOnAgainOnTheFloor", {0.0f, 1.25f, 0.0f}, -kWorldUp, false},
-                      LetGoCase{"CeilingOnAgainInTheAir", {0.0f, 1.25f, 0.0f}, -kWorldUp, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LetGoTest,
+                         ::testing::Values(LetGoCase{"WallOnAgainOnTheFloor", {0.0f, 1.2f, 2.75f}, kWallNormal, false},
+                                           LetGoCase{"WallOnAgainInTheAir", {0.0f, 1.2f, 2.75f}, kWallNormal, true},
+                                           LetGoCase{"CeilingOnAgainOnTheFloor", {0.0f, 1.25f, 0.0f}, -kWorldUp, false},
+                                           LetGoCase{"CeilingOnAgainInTheAir", {0.0f, 1.25f, 0.0f}, -kWorldUp, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SurfaceTest, WithGroundCheckingOffItDoesNotGripAWallItWalksInto) {
   floor();

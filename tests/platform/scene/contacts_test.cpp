@@ -49,8 +49,7 @@ TEST(Contacts, ReachEveryComponentOfBothObjectsWithTheOther) {
     journal().clear();
     world.scene().deliver_contact(kind.kind, ant, wall);
     const std::string k = kind.name;
-    EXPECT_THAT(journal().entries(),
-                ElementsAre("Ant." + k + "(Wall)", "Ant." + k + "(Wall)", "Wall." + k + "(Ant)"));
+    EXPECT_THAT(journal().entries(), ElementsAre("Ant." + k + "(Wall)", "Ant." + k + "(Wall)", "Wall." + k + "(Ant)"));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/audio/sdl_mixer_backend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -44,7 +45,8 @@ class SdlMixerBackendTest : public ::testing::Test {
   static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "colony_sdl_mixer_test";
+    // Per process: ctest runs each case in its own process, side by side.
+    dir_ = std::filesystem::temp_directory_path() / ("colony_sdl_mixer_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     write_tone(dir_ / "long.wav", 5.0);
     write_tone(dir_ / "short.wav", 0.05);

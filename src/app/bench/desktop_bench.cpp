@@ -1,0 +1,211 @@
+// One desktop frame of a busy scene, timed: the engine's step, reading the scene into a
+// render frame, drawing it (shadow map, fog, sky), the UI pass and the buffer swap, at
+// 1280x720 without vsync. 300 objects and 20 walking creatures with health bars stand
+// on a hilly ground under a HUD. Needs a display: run it by hand under
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/release/src/app/colony_desktop_bench
+// The median and 95th percentile of the 600 frames are its counters; the label names
+// the OpenGL renderer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/render/renderer.h"
+#include "app/render/window.h"
+#include "app/scene_renderer.h"
+#include "platform/engine/engine.h"
+#include "platform/scene/scene.h"
+
+namespace colony {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kObjects = 300, kCreatures = 20, kFrames = 600;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+json rect(json anchor, json size, json position) {
+  return {{"type", "RectTransform"},
+          {"anchor_min", anchor},
+          {"anchor_max", anchor},
+          {"size", size},
+          {"anchored_position", position}};
+}
+
+json labelled_button(const std::string& name, json anchor, json position, json color, const std::string& label) {
+  return {{"name", name},
+          {"components", {rect(anchor, {140, 70}, position), {{"type", "Button"}, {"color", color}}}},
+          {"children",
+           {{{"name", "Label"},
+             {"components",
+              {{{"type", "RectTransform"}, {"anchor_min", {0, 0}}, {"anchor_max", {1, 1}}, {"size", {0, 0}}},
+               {{"type", "Text"},
+                {"text", label},
+                {"font_size", 26},
+                {"color", {1, 1, 1, 1}},
+                {"alignment", "center"}}}}}}}};
+}
+
+json busy_scene() {
+  json objects = json::array();
+  objects.push_back({{"name", "Environment"}, {"components", {{{"type", "Environment"}}}}});
+  objects.push_back({{"name", "Ground"},
+                     {"position", {-100, 0, -100}},
+                     {"components",
+                      {{{"type", "Terrain"},
+                        {"size", {200, 200}},
+                        {"cell", 2},
+                        {"hills",
+                         {{{"center", {70, 80}}, {"radius", 25}, {"height", 6}},
+                          {{"center", {130, 120}}, {"radius", 30}, {"height", 8}},
+                          {{"center", {100, 150}}, {"radius", 20}, {"height", 4}}}}}}}});
+  objects.push_back({{"name", "Camera"},
+                     {"tag", "MainCamera"},
+                     {"position", {0, 9, -28}},
+                     {"rotation", {14, 0, 0}},
+                     {"components", {{{"type", "Camera"}, {"field_of_view", 60}, {"far", 400}}}}});
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-60, 60), unit(0, 1);
+  const char* shapes[] = {"box", "sphere", "capsule", "cylinder"};
+  for (int i = 0; i < kObjects; ++i) {
+    const float s = 0.6f + unit(random) * 2.0f;
+    objects.push_back({{"name", "Prop" + std::to_string(i)},
+                       {"position", {spread(random), s * 0.5f, spread(random)}},
+                       {"rotation", {0, unit(random) * 360, 0}},
+                       {"components",
+                        {{{"type", "MeshRenderer"},
+                          {"mesh", shapes[i % 4]},
+                          {"color", {0.4f + 0.3f * unit(random), 0.4f + 0.2f * unit(random), 0.35f, 1}},
+                          {"size", {s, s * (0.6f + unit(random)), s}}}}}});
+  }
+  for (int i = 0; i < kCreatures; ++i) {
+    json bar = {{"name", "Bar"},
+                {"components",
+                 {{{"type", "RectTransform"}, {"anchor_min", {0, 0}}, {"anchor_max", {1, 1}}, {"size", {0, 0}}},
+                  {{"type", "Image"}, {"color", {0.85f, 0.2f, 0.15f, 1}}, {"fill_amount", 0.3f + 0.035f * i}}}}};
+    objects.push_back(
+        {{"name", "Ant" + std::to_string(i)},
+         {"components",
+          {{{"type", "CreatureVisual"}, {"color", {0.3f + 0.03f * i, 0.12f, 0.08f, 1}}, {"size", 1.0f + 0.04f * i}},
+           {{"type", "Animator"},
+            {"states",
+             {{{"name", "attack"}, {"pose", "attack"}, {"when_bool", "Attack"}},
+              {{"name", "idle"}, {"pose", "idle"}}}}}}},
+         {"children",
+          {{{"name", "Canvas"},
+            {"position", {0, 1.4f, 0}},
+            {"scale", {0.01f, 0.01f, 0.01f}},
+            {"components", {{{"type", "Canvas"}, {"render_mode", "world"}}, rect({0.5f, 0.5f}, {120, 14}, {0, 0})}},
+            {"children", {bar}}}}}});
+  }
+  json hud = {{"name", "HUD"},
+              {"components",
+               {{{"type", "Canvas"}},
+                {{"type", "RectTransform"}, {"anchor_min", {0, 0}}, {"anchor_max", {1, 1}}, {"size", {0, 0}}}}},
+              {"children",
+               {{{"name", "Joystick"},
+                 {"components", {rect({0, 0}, {240, 240}, {170, 170}), {{"type", "Image"}}, {{"type", "Joystick"}}}}},
+                labelled_button("Attack", {1, 0}, {-110, 120}, {0.78f, 0.25f, 0.2f, 1}, "Attack"),
+                labelled_button("Eat", {1, 0}, {-270, 90}, {0.3f, 0.65f, 0.3f, 1}, "Eat"),
+                labelled_button("Carry", {1, 0}, {-270, 200}, {0.25f, 0.45f, 0.75f, 1}, "Carry"),
+                labelled_button("Pause", {1, 1}, {-90, -50}, {0.45f, 0.45f, 0.45f, 1}, "II"),
+                {{"name", "Health"},
+                 {"components",
+                  {rect({0, 1}, {300, 26}, {180, -40}), {{"type", "Image"}, {"color", {0.1f, 0.1f, 0.1f, 0.8f}}}}},
+                 {"children",
+                  {{{"name", "Bar"},
+                    {"components",
+                     {{{"type", "RectTransform"}, {"anchor_min", {0, 0}}, {"anchor_max", {1, 1}}, {"size", {0, 0}}},
+                      {{"type", "Image"}, {"color", {0.25f, 0.8f, 0.3f, 1}}, {"fill_amount", 0.7f}}}}}}}},
+                {{"name", "Objective"},
+                 {"components",
+                  {rect({0.5f, 1}, {900, 50}, {0, -45}),
+                   {{"type", "Text"},
+                    {"text", "Kill 5 enimies"},
+                    {"font_size", 32},
+                    {"color", {1, 1, 1, 1}},
+                    {"alignment", "center"}}}}}}}};
+  objects.push_back(hud);
+  return {{"format", 1}, {"objects", objects}};
+}
+
+void BM_DesktopFrame(benchmark::State& state) {
+  std::string error;
+  std::unique_ptr<render::Window> window = render::Window::create("Colony benchmark", kWidth, kHeight, &error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  window->set_vsync(false);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("colony-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "scenes");
+  std::ofstream(folder / "build.json") << R"({"scenes": ["scenes/busy.json"]})";
+  std::ofstream(folder / "scenes/busy.json") << busy_scene().dump();
+
+  EngineOptions options;
+  options.assets_dir = folder;
+  options.screen_width = window->size().x;
+  options.screen_height = window->size().y;
+  options.headless = false;
+  double median = 0, p95 = 0;
+  std::string label;
+  {
+    Engine engine(options);
+    engine.load_scene(0);
+    render::Renderer renderer;
+    label = renderer.gl_description();
+    SceneRenderer scene_renderer;
+    render::RenderFrame frame;
+    std::vector<GameObject*> ants;
+    for (int i = 0; i < kCreatures; ++i) ants.push_back(engine.scene().find("Ant" + std::to_string(i)));
+    std::vector<SDL_Event> events;
+    std::vector<double> frame_ms;
+    int index = 0;
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      window->poll(events);
+      // The creatures walk in circles, as the game's code would move them.
+      const float time = static_cast<float>(index++) / 60.0f;
+      for (int i = 0; i < kCreatures; ++i) {
+        const float angle = time * 0.4f + static_cast<float>(i) * 2 * kPi / kCreatures;
+        const float ring = 4.0f + static_cast<float>(i % 4) * 4.0f;
+        GameObject* ant = ants[static_cast<size_t>(i)];
+        ant->transform().set_position(Vec3(std::cos(angle) * ring, 0, std::sin(angle) * ring));
+        ant->transform().set_rotation(look_rotation(Vec3(-std::sin(angle), 0, std::cos(angle))));
+      }
+      engine.step(1.0f / 60.0f);
+      scene_renderer.collect(engine.scene(), false, frame);
+      renderer.draw(frame, window->size());
+      window->begin_ui();
+      scene_renderer.paint_ui(engine.scene(), window->ui(), std::nullopt);
+      window->end_ui();
+      window->present();
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(frame_ms.begin(), frame_ms.end());
+    if (!frame_ms.empty()) {
+      median = frame_ms[frame_ms.size() / 2];
+      p95 = frame_ms[std::min(frame_ms.size() - 1, frame_ms.size() * 95 / 100)];
+    }
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["median_ms"] = median;
+  state.counters["p95_ms"] = p95;
+  state.SetLabel(label);
+}
+BENCHMARK(BM_DesktopFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace colony
