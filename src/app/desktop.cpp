@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,8 +87,8 @@ class Desktop {
   void push_mouse(Uint32 type, Vec2 pixels);
   Vec2 to_points(Vec2 pixels) const;
   void apply_device_state();
-  void draw(Engine& engine, render::Renderer& renderer, float frame_seconds);
-  void draw_overlays(Engine& engine, render::UiPainter& painter, float frame_seconds);
+  void draw(Engine& engine, render::Renderer& renderer);
+  void draw_overlays(Engine& engine, render::UiPainter& painter);
   bool write_screenshot(const std::string& path);
 
   const ProgramOptions& options_;
@@ -273,7 +274,7 @@ void Desktop::apply_device_state() {
   }
 }
 
-void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter, float frame_seconds) {
+void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   const glm::ivec2 screen = window_.size();
   const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
   if (const auto banner = ads::ad_service().banner()) {
@@ -312,17 +313,16 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter, float fr
     painter.panel(box, {0, 0, 0, 0.6f});
     painter.text({box.min + glm::vec2(10, 0), box.max}, lines, 18, {0.9f, 1, 0.9f, 1}, render::TextAlign::Left);
   }
-  (void)frame_seconds;
 }
 
-void Desktop::draw(Engine& engine, render::Renderer& renderer, float frame_seconds) {
+void Desktop::draw(Engine& engine, render::Renderer& renderer) {
   scene_renderer_.collect(engine.scene(), debug_held_, frame_);
   const glm::ivec2 size = window_.size();
   renderer.draw(frame_, size);
   window_.begin_ui();
   scene_renderer_.paint_ui(engine.scene(), window_.ui(),
                            ads::ad_service().current_ad() ? std::nullopt : input_.mouse());
-  draw_overlays(engine, window_.ui(), frame_seconds);
+  draw_overlays(engine, window_.ui());
   window_.end_ui();
 }
 
@@ -377,7 +377,7 @@ int Desktop::run(Engine& engine) {
     }
     if (quit_requested()) break;
 
-    draw(engine, renderer, measured);
+    draw(engine, renderer);
     if (screenshot_requested_) {
       screenshot_requested_ = false;
       write_screenshot(screenshot_name());
@@ -404,6 +404,16 @@ int run_desktop(const ProgramOptions& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   // Full screen stays up when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (!options.screenshot_path.empty()) {
+    // Found out now rather than after the run it was to end.
+    const std::filesystem::path folder = std::filesystem::absolute(options.screenshot_path).parent_path();
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) {
+      std::fprintf(stderr, "colony: screenshot %s: the folder %s does not exist\n", options.screenshot_path.c_str(),
+                   folder.string().c_str());
+      return 2;
+    }
+  }
   std::string error;
   std::unique_ptr<render::Window> window = render::Window::create("Colony", options.width, options.height, &error);
   if (!window) {

@@ -6,6 +6,7 @@
 #include "platform/engine/engine.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
+#include "platform/audio/audio_clip_codec.h"
 #include "platform/scene/reflect.h"
 #include "platform/time/time.h"
 #include "platform/ui/button.h"
@@ -15,19 +16,6 @@
 #include "services/ad_manager.h"
 
 namespace colony {
-
-// Clip fields are read from scene data as in platform/audio/audio_source.cpp; the two
-// definitions must stay token for token the same.
-template <>
-struct FieldCodec<AudioClipRef> {
-  static constexpr const char* expected = "a sound file under assets/ (a string), or null";
-  static void read(AudioClipRef& v, const Json& j, LoadContext& c) {
-    v.reset();
-    if (j.is_null()) return;
-    if (!j.is_string()) c.fail(expected);
-    v = load_audio_clip(c.asset_path(j.get<std::string>()));
-  }
-};
 
 namespace {
 

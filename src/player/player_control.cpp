@@ -13,24 +13,13 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/audio/audio_clip_codec.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
 #include "platform/ui/image.h"
 
 namespace colony {
-
-// The codec of audio clip fields, as platform/audio registers AudioSource::clip with it.
-template <>
-struct FieldCodec<AudioClipRef> {
-  static constexpr const char* expected = "a sound file under assets/ (a string), or null";
-  static void read(AudioClipRef& v, const Json& j, LoadContext& c) {
-    v.reset();
-    if (j.is_null()) return;
-    if (!j.is_string()) c.fail(expected);
-    v = load_audio_clip(c.asset_path(j.get<std::string>()));
-  }
-};
 
 namespace {
 constexpr std::string_view kPickTag = "pick";

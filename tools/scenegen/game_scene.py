@@ -250,7 +250,7 @@ def screens():
                extra=[comp("KeyButton", key="LeftShift")]),
         button("Drop", "Let go", (1, 0), (-400, 160), (110, 70), color=[0.35, 0.35, 0.5, 1], font=22,
                extra=[comp("KeyButton", key="Space")]),
-        screen_button("Pause", "II", (-60, -50), "Screen_", 1, color=GREY, anchor=(1, 1)),
+        screen_button("Pause", "II", (-130, -50), "Screen_", 1, color=GREY, anchor=(1, 1)),
         obj("Health", components=[rect((0, 1), (180, -40), (300, 26)), comp("Image", color=DARK)], children=[
             obj("Bar", components=[stretch(), comp("Image", color=[0.25, 0.8, 0.3, 1], fill_amount=1.0)])]),
         label("Objective", "", (0.5, 1), (0, -45), (900, 50), font=32, color=WHITE),

@@ -31,7 +31,7 @@ def stage():
     anchors = []
     for i, c in enumerate(CHARACTERS):
         x = i * 6.0
-        models.append(obj(f"Model{i}", position=[x, 0.45, 0], rotation=[0, 200, 0], active=(i == 0), components=[
+        models.append(obj(f"Model{i}", position=[x, 0.0, 0], rotation=[0, 200, 0], active=(i == 0), components=[
             comp("CreatureVisual", color=c["color"], size=c["size"]),
             comp("Animator")]))
         # The camera anchor looks at its model from the front and a little above.

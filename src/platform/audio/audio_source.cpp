@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/engine/engine.h"
+#include "platform/audio/audio_clip_codec.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
@@ -16,17 +17,6 @@ AudioClipRef load_audio_clip(const std::string& path) {
   cache.emplace(path, clip);
   return clip;
 }
-
-template <>
-struct FieldCodec<AudioClipRef> {
-  static constexpr const char* expected = "a sound file under assets/ (a string), or null";
-  static void read(AudioClipRef& v, const Json& j, LoadContext& c) {
-    v.reset();
-    if (j.is_null()) return;
-    if (!j.is_string()) c.fail(expected);
-    v = load_audio_clip(c.asset_path(j.get<std::string>()));
-  }
-};
 
 void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
   t.field("clip", &AudioSource::clip);
