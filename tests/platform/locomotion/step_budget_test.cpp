@@ -16,6 +16,8 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 // Counts allocations while `counting` is set; the rest of the program is unaffected.
+// The address sanitizer brings its own allocator, so there only the rays are checked.
+#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -26,6 +28,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace colony::test {
 namespace {
