@@ -16,6 +16,7 @@ PLAY = f"{HUD}/Screens/Play"
 GAME = "Game"  # the object that carries Playscreen and Levels
 
 NEST = (126.0, 1.0, 181.84)
+FOOD3 = (126.0, 0.35, 164.0)  # level 3's food, between its start and the nest
 
 # Where each level starts and what it asks for. The player keeps the rotation the scene
 # gives it (facing +z), so the first objectives lie ahead of their start points. Start
@@ -24,7 +25,7 @@ STARTS = [
     (40.0, 0.6, 40.0),     # 0: eat something
     (126.0, 0.6, 168.0),   # 1: find the queen
     (118.0, 0.6, 172.0),   # 2: follow the queen
-    (126.0, 0.6, 171.0),   # 3: bring food to the queen
+    (126.0, 0.6, 157.0),   # 3: bring food to the queen
     (200.0, 0.6, 52.0),    # 4: kill every enemy
     (58.0, 0.6, 196.0),    # 5: rescue a clan member
     (198.0, 0.6, 196.0),   # 6: rescue another
@@ -102,7 +103,7 @@ def nest():
     x, y, z = NEST
     stones = []
     for i in range(10):
-        a = math.radians(90 + 18 + i * 32.4)  # a ring with its gap to the south, where players come from
+        a = math.radians(-55.8 + i * 32.4)  # a ring with its gap to the south (-z), where players come from
         stones.append(obj(f"Stone{i}", position=[x + 9 * math.cos(a), 0.5, z + 9 * math.sin(a)],
                           rotation=[0, i * 37, 0], nav_static=True, components=[
                               comp("BoxCollider", size=[1.6, 1.2, 1.4]),
@@ -170,8 +171,8 @@ def level_groups():
     groups.append([])  # 1: the queen is the goal
     groups.append([obj("Trail", position=[126, 0.02, 200], components=[
         comp("MeshRenderer", mesh="plane", color=[0.5, 0.42, 0.3, 1], size=[0.3, 1, 3])])])
-    # 3: food within 3 units of the queen; touching it wins.
-    groups.append([food("Food3", (126.0, 0.35, 179.5))])
+    # 3: food on the way to the nest, to be carried the rest of the way.
+    groups.append([food("Food3", FOOD3)])
     base = "LevelGroups/Level4"
     groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in
                    enumerate([(204, 0.7, 76), (212, 0.7, 82), (196, 0.7, 84)])])
@@ -286,7 +287,7 @@ def screens():
 
 def objectives():
     x, y, z = NEST
-    places = [(40.0, 0.35, 46.5), NEST, (126.0, 0.5, 214.0), NEST, (205.0, 0.5, 70.0), (70.0, 0.5, 214.0),
+    places = [(40.0, 0.35, 46.5), NEST, (126.0, 0.5, 214.0), FOOD3, (205.0, 0.5, 70.0), (70.0, 0.5, 214.0),
               (210.0, 0.5, 214.0), NEST, NEST]
     return obj("Objectives", children=[obj(f"Objective{i}", position=list(p)) for i, p in enumerate(places)])
 
