@@ -337,7 +337,11 @@ void Levels::fail_after(float seconds) { playscreen->_Screen(true, seconds); }
 // ---- Objective marker and reinforcement waves ----
 
 void Levels::update_marker() {
-  GameObject& target = *element(Objectives_, prefs::Lvl.get());
+  // A level number without an objective (9, -1: reachable through Lvlup and LvlDown)
+  // has nothing to point at; the rest of the frame step still runs.
+  const int level = prefs::Lvl.get();
+  if (level < 0 || level >= static_cast<int>(Objectives_.size())) return;
+  GameObject& target = *element(Objectives_, level);
   const Vec3 target_position = target.transform().position();
   Meter->set_text(std::to_string(round_half_even(distance_between(*Player, target))));
 

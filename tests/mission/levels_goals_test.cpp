@@ -5,6 +5,7 @@
 #include "core/pref_keys.h"
 #include "mission_world.h"
 #include "platform/time/time.h"
+#include "support/log_capture.h"
 
 namespace colony::test {
 namespace {
@@ -311,7 +312,18 @@ TEST_P(QueenDeath, BelowFiveFailsTwoSecondsLaterOnce) {
   EXPECT_EQ(MissionWorld::ad_switch(), 1) << "one failure, one interstitial";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, QueenDeath, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(EveryLevel, QueenDeath, ::testing::Values(-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+
+TEST(LevelsWithoutARow, RunQuietlyWithNoMarkerToUpdate) {
+  for (const int level : {-1, 9}) {
+    LogCapture log;
+    MissionWorld m;
+    m.start(level);
+    m.world.seconds(1.0f);
+    EXPECT_TRUE(log.lines().empty()) << "level " << level << ":\n" << log.text();
+    EXPECT_EQ(m.levels->Lvl_Check, level);
+  }
+}
 
 TEST(QueenDeathCheck, StaysQuietWhileSheLivesAndAsksOnceWhileTimeRuns) {
   MissionWorld m;
