@@ -15,49 +15,6 @@
 
 namespace colony::fuzz {
 
-// The same field shapes as the loader tests' types, so their fixture scenes make a
-// corpus that reaches deep.
-class LoaderMarker : public Component {
- public:
-  int id = 0;
-  static void reflect(TypeBuilder<LoaderMarker>& t) { t.field("id", &LoaderMarker::id); }
-};
-
-class LoaderProbe : public Component {
- public:
-  int count = 0;
-  float speed = 1.0f;
-  bool armed = false;
-  std::string label;
-  Vec3 offset{0.0f};
-  Vec4 tint{1.0f};
-  Ref<GameObject> target;
-  Ref<LoaderMarker> marker;
-  std::vector<Ref<GameObject>> route;
-  std::vector<int> steps;
-  Ref<GameObject> spawn;
-
-  // Uses what it was given the way game code would: references may be empty.
-  void update() override {
-    if (target) target->transform().translate(offset * speed);
-    for (int step : steps) (void)colony::element(route, step);
-    if (armed) (void)marker->id;
-  }
-  static void reflect(TypeBuilder<LoaderProbe>& t) {
-    t.field("count", &LoaderProbe::count);
-    t.field("speed", &LoaderProbe::speed);
-    t.field("armed", &LoaderProbe::armed);
-    t.field("label", &LoaderProbe::label);
-    t.field("offset", &LoaderProbe::offset);
-    t.field("tint", &LoaderProbe::tint);
-    t.field("target", &LoaderProbe::target);
-    t.field("marker", &LoaderProbe::marker);
-    t.field("route", &LoaderProbe::route);
-    t.field("steps", &LoaderProbe::steps);
-    t.field("spawn", &LoaderProbe::spawn);
-  }
-};
-
 // Walkable triangles from scene data, read on the loading thread.
 class FloorTile : public Component {
  public:
@@ -80,8 +37,6 @@ class FloorTile : public Component {
 }  // namespace colony::fuzz
 
 namespace colony::fuzz {
-COLONY_REGISTER_COMPONENT(LoaderMarker)
-COLONY_REGISTER_COMPONENT(LoaderProbe)
 COLONY_REGISTER_COMPONENT(FloorTile)
 }  // namespace colony::fuzz
 

@@ -422,16 +422,8 @@ int run_desktop(const ProgramOptions& options) {
   }
 
   std::vector<ScriptEvent> script;
-  try {
-    if (!options.script_path.empty()) script = load_input_script(options.script_path);
-    if (!options.trace_path.empty()) Trace::open(options.trace_path);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "colony: %s\n", e.what());
-    return 2;
-  }
-  if (options.trace_path == "-") log::set_quiet(true);
-  const int warnings =
-      log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+  int warnings = 0;
+  if (!open_script_and_trace(options, script, warnings)) return 2;
 
   try {
     set_audio_backend(std::make_unique<SdlMixerBackend>());

@@ -1,5 +1,9 @@
 #include "app/engine_setup.h"
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 #include "platform/ads/ad_script.h"
 #include "platform/ads/ad_service.h"
 #include "platform/debug/log.h"
@@ -40,6 +44,19 @@ void configure_services(Engine& engine, bool desktop) {
   // On the desktop a shown ad stays up for a few seconds, with a close control.
   script.show_seconds = desktop ? std::optional<double>(4.0) : std::optional<double>(0.0);
   ads::ad_service().set_script(script);
+}
+
+bool open_script_and_trace(const ProgramOptions& options, std::vector<ScriptEvent>& script, int& warnings_token) {
+  try {
+    if (!options.script_path.empty()) script = load_input_script(options.script_path);
+    if (!options.trace_path.empty()) Trace::open(options.trace_path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    return false;
+  }
+  if (options.trace_path == "-") log::set_quiet(true);  // stdout is the trace's
+  warnings_token = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+  return true;
 }
 
 bool quit_requested() { return device().quit_requested(); }

@@ -21,15 +21,8 @@ constexpr double kWatchInterval = 0.25;
 
 int run_headless(const ProgramOptions& options) {
   std::vector<ScriptEvent> script;
-  try {
-    if (!options.script_path.empty()) script = load_input_script(options.script_path);
-    if (!options.trace_path.empty()) Trace::open(options.trace_path);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "colony: %s\n", e.what());
-    return 2;
-  }
-  if (options.trace_path == "-") log::set_quiet(true);
-  const int warnings = log::add_warning_listener([](std::string_view message) { Trace::warning(std::string(message)); });
+  int warnings = 0;
+  if (!open_script_and_trace(options, script, warnings)) return 2;
   int status = 0;
   std::unique_ptr<Engine> running;  // outlives the try, so the exit line carries the clock
   try {

@@ -1,5 +1,7 @@
 #include "loader_types.h"
 
+#include "platform/scene/game_object.h"
+
 namespace colony::test {
 
 int LoaderProbe::awakes = 0;
@@ -8,6 +10,12 @@ void LoaderProbe::awake() {
   ++awakes;
   references_ready_in_awake = target && marker;
   for (const Ref<GameObject>& stop : route) references_ready_in_awake = references_ready_in_awake && stop;
+}
+
+void LoaderProbe::update() {
+  if (target) target->transform().translate(offset * speed);
+  for (int step : steps) (void)colony::element(route, step);
+  if (armed) (void)marker->id;
 }
 
 void LoaderProbe::reflect(TypeBuilder<LoaderProbe>& t) {

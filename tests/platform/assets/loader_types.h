@@ -1,5 +1,5 @@
 #pragma once
-// Component types the loader tests read scene files into.
+// Component types the loader tests and the scene-loader fuzzer read scene files into.
 
 #include <string>
 #include <vector>
@@ -33,6 +33,9 @@ class LoaderProbe : public Component {
 
   static int awakes;
   void awake() override;
+  // Uses what it was given the way game code would: references may be empty (the
+  // fuzzer runs frames on whatever it loads).
+  void update() override;
   static void reflect(TypeBuilder<LoaderProbe>& t);
 };
 
