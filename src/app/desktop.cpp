@@ -20,6 +20,7 @@
 #include "app/render/screenshot.h"
 #include "app/render/window.h"
 #include "app/scene_renderer.h"
+#include "app/script_player.h"
 #include "app/sdl_input.h"
 #include "platform/ads/ad_service.h"
 #include "platform/assets/asset_error.h"
@@ -205,6 +206,9 @@ void Desktop::feed_script(double real_time, Engine& engine) {
         break;
       case ScriptEvent::Kind::TouchUp:
         push_finger(SDL_FINGERUP);
+        break;
+      case ScriptEvent::Kind::Consent:
+        close_consent_dialog(options_.script_path, event.place);
         break;
       case ScriptEvent::Kind::Quit:
         quit_ = true;

@@ -22,7 +22,8 @@ constexpr KindName kKinds[] = {
     {"key_up", ScriptEvent::Kind::KeyUp},        {"press", ScriptEvent::Kind::Press},
     {"release", ScriptEvent::Kind::Release},     {"click", ScriptEvent::Kind::Click},
     {"touch_down", ScriptEvent::Kind::TouchDown}, {"touch_move", ScriptEvent::Kind::TouchMove},
-    {"touch_up", ScriptEvent::Kind::TouchUp},    {"quit", ScriptEvent::Kind::Quit},
+    {"touch_up", ScriptEvent::Kind::TouchUp},    {"consent", ScriptEvent::Kind::Consent},
+    {"quit", ScriptEvent::Kind::Quit},
 };
 
 }  // namespace
@@ -92,6 +93,10 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
             event.touch_id = id->get<int>();
           }
           break;
+        case ScriptEvent::Kind::Consent:
+          if (!v->is_string() || v->get<std::string>() != "close")
+            throw AssetError(file_name, vplace, "expected \"close\"");
+          break;
         case ScriptEvent::Kind::Quit:
           if (!v->is_boolean() || !v->get<bool>()) throw AssetError(file_name, vplace, "expected true");
           break;
@@ -100,7 +105,7 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
     if (kinds != 1)
       throw AssetError(file_name, place,
                        "expected exactly one of axis, key_down, key_up, press, release, click, touch_down, "
-                       "touch_move, touch_up, quit");
+                       "touch_move, touch_up, consent, quit");
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& key = it.key();
       bool known = key == "t" || key == "value" || key == "id" || key == "comment";

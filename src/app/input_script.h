@@ -11,7 +11,7 @@
 namespace colony {
 
 struct ScriptEvent {
-  enum class Kind { Axis, KeyDown, KeyUp, Press, Release, Click, TouchDown, TouchMove, TouchUp, Quit };
+  enum class Kind { Axis, KeyDown, KeyUp, Press, Release, Click, TouchDown, TouchMove, TouchUp, Consent, Quit };
   double time = 0.0;  // seconds of real time from the start of the run
   Kind kind = Kind::Axis;
   std::string name;   // axis name, key name or object path

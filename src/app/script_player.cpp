@@ -1,12 +1,19 @@
 #include "app/script_player.h"
 
 #include "platform/assets/asset_error.h"
+#include "platform/consent/consent_dialog.h"
 #include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/input/key.h"
 #include "platform/ui/rect_transform.h"
 
 namespace colony {
+
+void close_consent_dialog(const std::string& file, const std::string& place) {
+  ConsentDialog* dialog = ConsentDialog::showing_dialog();
+  if (!dialog) throw AssetError(file, place, "a consent dialog to close, but none is showing");
+  dialog->close();
+}
 
 void ScriptPlayer::check_presses() {
   const std::vector<std::string> places = std::exchange(pressed_places_, {});
@@ -65,6 +72,9 @@ void ScriptPlayer::apply(const ScriptEvent& event) {
       break;
     case ScriptEvent::Kind::TouchUp:
       input->touch_up(event.touch_id, event.position);
+      break;
+    case ScriptEvent::Kind::Consent:
+      close_consent_dialog(file_, event.place);
       break;
     case ScriptEvent::Kind::Quit:
       quit_ = true;

@@ -9,6 +9,10 @@
 
 namespace colony {
 
+// The script's "consent": "close": closes the dialog that is showing, as its close
+// control would; none showing is the script's fault, reported at its event.
+void close_consent_dialog(const std::string& file, const std::string& place);
+
 class ScriptPlayer {
  public:
   ScriptPlayer(std::vector<ScriptEvent> events, std::string file)

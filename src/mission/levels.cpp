@@ -341,7 +341,11 @@ void Levels::update_marker() {
   // has nothing to point at; the rest of the frame step still runs.
   const int level = prefs::Lvl.get();
   if (level < 0 || level >= static_cast<int>(Objectives_.size())) return;
-  GameObject& target = *element(Objectives_, level);
+  // An objective that is gone (a food object eaten while the marker still pointed at
+  // it) has nothing to point at either, and must not stop the goal checks after this.
+  GameObject* objective = element(Objectives_, level).get();
+  if (!objective) return;
+  GameObject& target = *objective;
   const Vec3 target_position = target.transform().position();
   Meter->set_text(std::to_string(round_half_even(distance_between(*Player, target))));
 

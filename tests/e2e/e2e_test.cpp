@@ -68,15 +68,21 @@ json ad(const char* asked) { return {{"event", "ad"}, {"asked", std::string(aske
 
 // The menu part every game starts with: the level button, the loading panel up to
 // 100 %, the interstitial, and the game scene once the script touches the screen.
-std::vector<Step> enter_level(int level) {
-  return {
-      {"the menu scene", scene(0)},
+std::vector<Step> enter_level(int level, bool first_run = false) {
+  std::vector<Step> steps{{"the menu scene", scene(0)}};
+  if (first_run) {
+    steps.push_back({"the consent dialog on a first run", {{"event", "consent"}, {"dialog", "shown"}}});
+    steps.push_back({"closed by the player", {{"event", "consent"}, {"dialog", "closed"}}});
+  }
+  const std::vector<Step> rest{
       {"the level button stores Lvl", pref("Lvl", level)},
       {"the loading panel", shown("Canvas/Loading")},
       {"the loader reaches 100 %", text("Canvas/Loading/Percent", "Percent... 100%")},
       {"an interstitial before play", ad("interstitial")},
       {"the game scene", scene(1)},
   };
+  steps.insert(steps.end(), rest.begin(), rest.end());
+  return steps;
 }
 
 std::vector<Step> clear_and_return(int lock_after) {
@@ -140,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Shipped, EndToEnd,
     ::testing::Values(
         Game{"level0_eat", "level0_eat.json", 40.0, 0,
-             concat(enter_level(0),
+             concat(enter_level(0, /*first_run=*/true),
                     concat({{"the objective", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}},
                            clear_and_return(1)))},
         Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1,

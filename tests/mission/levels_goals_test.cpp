@@ -71,6 +71,24 @@ TEST(Level0, OnlyTheFirstFoodFoundHidesTheMarker) {
   EXPECT_TRUE(m.marker_shown());
 }
 
+// The marker points at the second food object: only nearness to the first one hides
+// the marker, so it is still shown when the food it points at is eaten.
+TEST(Level0, EatingTheFoodTheMarkerPointsAtStillWins) {
+  MissionWorld m;
+  m.food({40.0f, 0.0f, 300.0f});
+  GameObject& berry = m.food({20.0f, 0.0f, 23.0f});
+  m.levels->Objectives_[0] = &berry;
+  m.start(0);
+  m.world.frames(1);
+  ASSERT_TRUE(m.marker_shown());
+
+  m.world.scene().destroy(berry);
+  m.world.frames(3);
+  EXPECT_EQ(m.levels->Lvl_Cntr, 3);
+  EXPECT_EQ(m.world.log().count("missing reference"), 0u) << m.world.log().text();
+  expect_screen_after(m, 1.0f, Playscreen::kClearedScreen);
+}
+
 // ---- Level 1: find the queen ----
 
 TEST(Level1, WonWithinFourOfTheQueenAndNotAtFour) {

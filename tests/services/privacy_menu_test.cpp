@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 #include "core/pref_keys.h"
 #include "platform/consent/consent_dialog.h"
+#include "platform/debug/trace.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 
@@ -60,6 +65,27 @@ TEST(PrivacyMenu, IsShownOnEveryRunUntilClosedOnceAndThenNeverAgain) {
     EXPECT_EQ(ConsentDialog::showing_dialog(), nullptr);
     EXPECT_EQ(menu.dialog(), nullptr);
   }
+}
+
+// A scripted run must be able to see the first thing a fresh install shows.
+TEST(PrivacyMenu, TheDialogShowingAndClosingIsInTheTrace) {
+  std::vector<nlohmann::json> consent;
+  Trace::set_listener([&](const std::string& line) {
+    const nlohmann::json event = nlohmann::json::parse(line);
+    if (event["event"] == "consent") consent.push_back(event);
+  });
+  {
+    TestWorld world(test::test_data_dir() / "scenes" / "menu");
+    start_menu(world);
+    ASSERT_EQ(consent.size(), 1u);
+    EXPECT_EQ(consent[0]["dialog"], "shown");
+    EXPECT_EQ(consent[0]["policy_link"], "https://colony.example.org/privacy.html");
+    ConsentDialog::showing_dialog()->close();
+    ASSERT_EQ(consent.size(), 2u);
+    EXPECT_EQ(consent[1]["dialog"], "closed");
+    EXPECT_EQ(prefs::PolicyKey.get(), 1);
+  }
+  Trace::set_listener(nullptr);
 }
 
 class PrivacyMenuAnswered : public ::testing::TestWithParam<int> {};

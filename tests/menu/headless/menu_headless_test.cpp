@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,20 @@ long find_line(const std::vector<json>& lines, long from, Match match) {
   for (long i = std::max(from, 0L); i < static_cast<long>(lines.size()); ++i)
     if (match(lines[static_cast<size_t>(i)])) return i;
   return -1;
+}
+
+// Whether `line` has every field of `want` with the same value (numbers within 1e-6).
+bool contains(const json& line, const json& want) {
+  for (const auto& [key, value] : want.items()) {
+    if (!line.contains(key)) return false;
+    const json& got = line[key];
+    if (value.is_number() && got.is_number()) {
+      if (std::abs(got.get<double>() - value.get<double>()) > 1e-6) return false;
+    } else if (got != value) {
+      return false;
+    }
+  }
+  return true;
 }
 
 TEST(MenuHeadless, ALevelButtonLoadsTheGameSceneAfterTheBarReachesOneHundredAndATouch) {
@@ -116,6 +131,75 @@ TEST(MenuHeadless, ALevelButtonLoadsTheGameSceneAfterTheBarReachesOneHundredAndA
   const json& last = trace.back();
   EXPECT_EQ(last["event"], "exit");
   EXPECT_EQ(last["status"], 0);
+  std::filesystem::remove_all(folder);
+}
+
+// The shipped menu, pressed as a player would: the shop's controls call what the shop
+// presumes they call, and the trace shows each thing the player sees change.
+TEST(MenuHeadless, TheShippedShopSettingsAndUpdateButtonsDoWhatThePlayerSees) {
+  const std::string folder = make_temp_folder("colony-menu-shop");
+  const std::string prefs = folder + "/prefs.sqlite";
+  {
+    auto store = PrefStore::open(prefs);
+    store->set_int("coins", 500);
+  }
+  const ProgramResult r =
+      run_colony({"--headless", "--prefs", prefs, "--script",
+                  (kSource / "tests/menu/headless/shipped_shop.json").string(), "--seconds", "20", "--trace", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> trace = parse_trace(r.out);
+
+  auto active = [](const char* path, bool shown) {
+    return json{{"event", "active"}, {"path", path}, {"active", shown}};
+  };
+  auto text = [](const char* path, const char* shown) {
+    return json{{"event", "text"}, {"path", path}, {"text", shown}};
+  };
+  auto pref = [](const char* key, const json& value) {
+    return json{{"event", "pref"}, {"key", key}, {"value", value}};
+  };
+  struct Step {
+    const char* what;
+    json match;
+  };
+  const Step steps[] = {
+      {"the consent dialog of a fresh install", {{"event", "consent"}, {"dialog", "shown"}}},
+      {"the balance", text("Canvas/Shop/Wallet/Coins", "500")},
+      {"the shop panel", active("Canvas/Shop", true)},
+      {"character 1's price", text("Canvas/Shop/PriceBox/Price", "400")},
+      {"its buy control", active("Canvas/Shop/Buy", true)},
+      {"paid", pref("coins", 100)},
+      {"owned", pref("unlock1", 1)},
+      {"the new balance", text("Canvas/Shop/Wallet/Coins", "100")},
+      {"select instead of buy", active("Canvas/Shop/Next", true)},
+      {"character 2's price", text("Canvas/Shop/PriceBox/Price", "800")},
+      {"no arrow past the last character", active("Canvas/Shop/Right", false)},
+      {"too few coins", active("Canvas/Shop/NotEnoughCoins", true)},
+      {"the message goes", active("Canvas/Shop/NotEnoughCoins", false)},
+      {"back at character 1, owned", active("Canvas/Shop/Next", true)},
+      {"chosen", pref("selectplayer", 1)},
+      {"on to the levels", active("Canvas/Levels", true)},
+      {"the settings", active("Canvas/Settings", true)},
+      {"music at the slider's middle", pref("music", 0.5)},
+      {"sound at the slider's middle", pref("sound", 0.5)},
+      {"no connection", active("Canvas/NoConnection", true)},
+      {"the notice goes", active("Canvas/NoConnection", false)},
+  };
+  std::vector<double> at;
+  size_t next = 0;
+  for (const Step& step : steps) {
+    while (next < trace.size() && !contains(trace[next], step.match)) ++next;
+    ASSERT_LT(next, trace.size()) << "missing after the previous step: " << step.what << "\n" << r.out;
+    at.push_back(trace[next]["real_time"].get<double>());
+    ++next;
+  }
+  // The failed purchase shows its message for 2 s; the notice stays 3 s.
+  EXPECT_NEAR(at[12] - at[11], 2.0, 0.02);
+  EXPECT_NEAR(at[20] - at[19], 3.0, 0.02);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const json& l) { return l["event"] == "pref" && l["key"] == "coins"; }),
+            1)
+      << "only the purchase that went through pays";
   std::filesystem::remove_all(folder);
 }
 

@@ -1,0 +1,103 @@
+// The shipped game scene against what the mission driver and the result screens rely
+// on: a start point, an objective and a level group for every level, the guards, the
+// captives and the wave templates, and a quiet run of every level.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/enemy_script.h"
+#include "core/pref_keys.h"
+#include "core/team.h"
+#include "mission/levels.h"
+#include "mission/playscreen.h"
+#include "platform/scene/scene.h"
+#include "support/test_world.h"
+
+namespace colony::test {
+namespace {
+
+constexpr int kLevels = 9;
+
+std::filesystem::path shipped_assets() { return std::filesystem::path(COLONY_SOURCE_DIR) / "assets"; }
+
+GameObject& game_object(TestWorld& world) {
+  GameObject* game = world.scene().find("Game");
+  if (!game) throw std::runtime_error("the shipped game scene has no Game object");
+  return *game;
+}
+
+void expect_entries(const std::vector<Ref<GameObject>>& list, size_t at_least, const std::string& what) {
+  EXPECT_GE(list.size(), at_least) << what;
+  for (size_t i = 0; i < list.size(); ++i) EXPECT_TRUE(list[i]) << what << " entry " << i;
+}
+
+void expect_team(const Ref<GameObject>& object, const std::string& what) {
+  ASSERT_TRUE(object) << what;
+  EXPECT_NE(object->get_component<Team>(), nullptr) << what << " has no Team";
+}
+
+TEST(ShippedGameScene, WiresEveryListTheLevelsUse) {
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(8);
+  world.engine().load_scene(Playscreen::kGameScene);
+  const Levels& levels = *game_object(world).get_component<Levels>();
+  const Playscreen& screens = *game_object(world).get_component<Playscreen>();
+
+  expect_entries(levels.Plyr_Pos, kLevels, "Plyr_Pos");
+  expect_entries(levels.Objectives_, kLevels, "Objectives_");
+  expect_entries(screens.Levels, kLevels, "Playscreen.Levels");
+  expect_entries(screens.screens, 5, "screens");
+  expect_entries(levels.Queen_Guard, 2, "Queen_Guard");
+  for (size_t i = 0; i < levels.Queen_Guard.size(); ++i)
+    expect_team(levels.Queen_Guard[i], "guard " + std::to_string(i));
+  expect_team(levels.Queen, "Queen");
+  expect_team(levels.Clan_member, "Clan_member");
+  expect_team(levels.Clan_1, "Clan_1");
+  expect_team(levels.Clan_2, "Clan_2");
+  // Freed captives, and Clan_2 from the start of level 6, follow whatever their Team
+  // names: without it the rescue can never reach the queen.
+  for (const Ref<GameObject>* clan : {&levels.Clan_member, &levels.Clan_1, &levels.Clan_2})
+    EXPECT_TRUE((*clan)->get_component<Team>()->Player) << (*clan)->name() << " follows nothing";
+  EXPECT_TRUE(levels.Queen->get_component<Team>()->enabled()) << "level 2 needs her Team on";
+  EXPECT_TRUE(levels.Clr_Pos && levels.Obj_object && levels.Obj && levels.Meter && levels.Objective);
+
+  expect_entries(levels.points, 1, "points");
+  expect_entries(levels.Enmy, 1, "Enmy");
+  expect_entries(levels.points_last, 4, "points_last");
+  expect_entries(levels.Enmy_last, 4, "Enmy_last");
+  for (const auto* templates : {&levels.Enmy, &levels.Enmy_last})
+    for (const Ref<GameObject>& model : *templates) {
+      ASSERT_TRUE(model);
+      EXPECT_NE(model->get_component<Enemy_Script>(), nullptr) << model->name();
+    }
+  EXPECT_EQ(levels.Cntr_enmy, 0);
+  EXPECT_FALSE(levels.Can_create);
+}
+
+class ShippedLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedLevel, StartsOnItsPointWithItsGroupAndRunsWithoutWarnings) {
+  const int level = GetParam();
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(level);
+  world.engine().load_scene(Playscreen::kGameScene);
+  Levels& levels = *game_object(world).get_component<Levels>();
+  const Playscreen& screens = *game_object(world).get_component<Playscreen>();
+  world.seconds(5.0f);
+
+  EXPECT_TRUE(world.log().lines().empty()) << world.log().text();
+  EXPECT_EQ(levels.Lvl_Check, level);
+  for (int i = 0; i < kLevels; ++i)
+    EXPECT_EQ(screens.Levels[static_cast<size_t>(i)]->active_self(), i == level) << "group " << i;
+  const Vec3 start = levels.Plyr_Pos[static_cast<size_t>(level)]->transform().position();
+  const Vec3 spawn_offset = levels.Player->transform().position() - start;
+  EXPECT_LT(std::hypot(spawn_offset.x, spawn_offset.z), 0.5f) << "the player stands on the level's start";
+  EXPECT_EQ(screens.Screen_counter, Playscreen::kPlaying) << "nothing is won or lost by standing still";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, ShippedLevel, ::testing::Range(0, kLevels));
+
+}  // namespace
+}  // namespace colony::test
