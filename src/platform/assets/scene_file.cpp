@@ -239,7 +239,7 @@ class Loader final : public LoadContext {
         }
       }
       for (Pending& p : pending_) {
-        GameObject* target = scene_.find(p.path);
+        GameObject* target = find_in_load(p.path);
         if (!target) throw AssetError(document_.file, p.place, "the reference \"" + p.path + "\" resolves to no object");
         const std::string problem = p.assign(*target);
         if (!problem.empty())
@@ -256,6 +256,20 @@ class Loader final : public LoadContext {
   }
 
  private:
+  // A path names an object of this file first: a root kept from the last scene (one
+  // marked to survive) may carry the same name, and must not take its references.
+  GameObject* find_in_load(const std::string& path) const {
+    const size_t slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    const bool is_template = !head.empty() && head[0] == '#';
+    const std::string name = is_template ? head.substr(1) : head;
+    for (GameObject* root : is_template ? created_templates_ : created_roots_) {
+      if (root->name() != name) continue;
+      return slash == std::string::npos ? root : root->find(path.substr(slash + 1));
+    }
+    return scene_.find(path);
+  }
+
   struct Pending {
     std::string path;
     std::string place;

@@ -119,7 +119,9 @@ void Engine::step(float real_dt) {
   scene_->run_updates();
   // 5. Routines and deferred calls.
   scene_->routines().resume_due(clock_.game_time, clock_.real_time, clock_.frame);
-  scene_->fire_deferred_calls(clock_.game_time);
+  // While game time stands still no deferred call fires, not even one asked for with no
+  // delay: it waits until time runs again.
+  if (clock_.delta > 0.0f) scene_->fire_deferred_calls(clock_.game_time);
   // 6. Navigation and animation.
   if (clock_.delta > 0.0f) {
     for (auto& m : modules_) m->navigation_step(clock_.delta);

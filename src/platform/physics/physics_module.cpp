@@ -78,8 +78,11 @@ void PhysicsModule::remove(Rigidbody& body) {
   GameObject& object = body.game_object();
   world_.remove_body(object.id());
   bodies_.erase(object.id());
+  moved_kinematic_.erase(object.id());
   release_if_empty(object);
 }
+
+void PhysicsModule::note_move(Rigidbody& body) { moved_kinematic_.insert(body.game_object().id()); }
 
 Collider* PhysicsModule::collider(ColliderId id) const {
   auto it = colliders_.find(id);
@@ -96,9 +99,10 @@ void PhysicsModule::sync_poses() {
 void PhysicsModule::physics_step(float dt) {
   sync_poses();
   world_.step(dt);
-  // Simulated bodies write their poses back into the scene.
+  // Simulated bodies write their poses back into the scene; kinematic ones follow their
+  // transform, except where a move to a position took them somewhere else.
   for (auto& [owner, body] : bodies_) {
-    if (body->is_kinematic) continue;
+    if (body->is_kinematic && !moved_kinematic_.count(owner)) continue;
     Vec3 position;
     Quat rotation;
     if (!world_.owner_pose(owner, position, rotation)) continue;
@@ -106,6 +110,7 @@ void PhysicsModule::physics_step(float dt) {
     t.set_position(position);
     t.set_rotation(rotation);
   }
+  moved_kinematic_.clear();
   GameObject::take_moved_tracked();  // what we just wrote is what the world has
   Scene& scene = engine_.scene();
   // A handler may deactivate an owner, which edits the world's list: work on a copy.

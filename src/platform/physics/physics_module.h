@@ -4,6 +4,7 @@
 // contacts to the components of both objects.
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/engine/engine_module.h"
 #include "platform/physics/physics_world.h"
@@ -32,6 +33,8 @@ class PhysicsModule final : public EngineModule {
   void remove(Collider& collider, ColliderId id);
   void add(Rigidbody& body);
   void remove(Rigidbody& body);
+  // A body moved to a position in the next step: a kinematic one writes that pose back too.
+  void note_move(Rigidbody& body);
 
  private:
   void track(GameObject& object);
@@ -42,6 +45,7 @@ class PhysicsModule final : public EngineModule {
   std::unordered_map<ColliderId, Collider*> colliders_;
   std::unordered_map<uint64_t, int> owner_parts_;  // colliders + bodies per owner
   std::unordered_map<uint64_t, Rigidbody*> bodies_;
+  std::unordered_set<uint64_t> moved_kinematic_;
 };
 
 }  // namespace colony

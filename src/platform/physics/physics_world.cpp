@@ -21,6 +21,7 @@ constexpr float kMaxRayDistance = 1.0e5f;
 // Bullet keeps contact points a little before surfaces meet; closer than this counts as touching.
 constexpr float kTouchDistance = 0.01f;
 constexpr float kDefaultMargin = 0.04f;
+constexpr float kRayLead = 0.05f;
 constexpr float kMinExtent = 1.0e-4f;
 // Moves smaller than this between read-back and write are rounding, not teleports.
 constexpr float kPoseTolerance = 1.0e-5f;
@@ -198,8 +199,11 @@ btVector3 surface_normal(const ColliderState& collider, const btVector3& p, cons
 // contains the origin is skipped so the ray goes on to what lies beyond.
 class ClosestLayerRay final : public btCollisionWorld::ClosestRayResultCallback {
 public:
-    ClosestLayerRay(const btVector3& from, const btVector3& to, uint32_t mask)
-        : ClosestRayResultCallback(from, to), mask_(mask) {}
+    // The cast starts `lead` before `origin` (see PhysicsWorld::raycast); what lies
+    // behind the origin is not hit.
+    ClosestLayerRay(const btVector3& origin, const btVector3& from, const btVector3& to, uint32_t mask, btScalar lead)
+        : ClosestRayResultCallback(from, to), origin_(origin), mask_(mask),
+          lead_fraction_(lead / (to - from).length()) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -215,7 +219,7 @@ public:
         if (result.m_collisionObject->getUserIndex() == 0) {
             frame = frame * collider->local;  // a child of a body's compound
         }
-        if (shape_contains(*collider, frame.invXform(m_rayFromWorld))) {
+        if (result.m_hitFraction < lead_fraction_ || shape_contains(*collider, frame.invXform(origin_))) {
             return m_closestHitFraction;
         }
         hit = collider;
@@ -227,6 +231,10 @@ public:
     btTransform hit_frame = btTransform::getIdentity();
 
 private:
+    btVector3 origin_;
+    uint32_t mask_;
+    btScalar lead_fraction_;
+
     static const ColliderState* collider_of(const btCollisionWorld::LocalRayResult& result) {
         const btCollisionObject* object = result.m_collisionObject;
         if (object->getUserIndex() != 0) {
@@ -243,8 +251,6 @@ private:
         }
         return body->children[static_cast<size_t>(child)];
     }
-
-    uint32_t mask_;
 };
 
 void validate(PhysicsOwner owner, const ColliderDesc& desc) {
@@ -874,9 +880,13 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
         return std::nullopt;
     }
     const float reach = std::min(max_distance, kMaxRayDistance);
-    const btVector3 from = to_bt(origin);
-    const btVector3 to = to_bt(origin + direction * (reach / length));
-    ClosestLayerRay ray(from, to, layer_mask);
+    // Bullet's convex ray test misses a face it starts within about 0.01 of, so the
+    // cast starts a little before the origin.
+    const glm::vec3 unit = direction / length;
+    const btVector3 start = to_bt(origin);
+    const btVector3 from = to_bt(origin - unit * kRayLead);
+    const btVector3 to = to_bt(origin + unit * reach);
+    ClosestLayerRay ray(start, from, to, layer_mask, kRayLead);
     impl_->world.rayTest(from, to, ray);
     if (!ray.hasHit()) {
         return std::nullopt;
@@ -888,7 +898,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
     const btVector3 local = ray.hit_frame.invXform(ray.m_hitPointWorld);
     normal = ray.hit_frame.getBasis() * surface_normal(*ray.hit, local, ray.hit_frame.getBasis().transpose() * normal);
     return RayHit{ray.hit->owner->key, ray.hit->id, to_glm(ray.m_hitPointWorld), to_glm(normal),
-                  ray.m_closestHitFraction * reach};
+                  std::max(0.0f, ray.m_closestHitFraction * (reach + kRayLead) - kRayLead)};
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::contact_events() const { return impl_->events; }

@@ -76,7 +76,10 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
 }
 
 void Rigidbody::move_position(Vec3 position) {
-  if (live_in_world_) PhysicsModule::instance().world().move_position(game_object().id(), position);
+  if (!live_in_world_) return;
+  PhysicsModule& module = PhysicsModule::instance();
+  module.world().move_position(game_object().id(), position);
+  module.note_move(*this);
 }
 
 void Rigidbody::freeze_all() {

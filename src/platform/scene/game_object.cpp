@@ -42,7 +42,16 @@ GameObject::~GameObject() {
   children_.clear();
 }
 
-void GameObject::set_layer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::set_layer(int layer) {
+  const int clamped = std::clamp(layer, 0, 31);
+  if (clamped == layer_) return;
+  layer_ = clamped;
+  // Physics takes the layer with the pose: list the object so rays see the new layer.
+  if (pose_tracked_ && !pose_listed_) {
+    pose_listed_ = true;
+    moved_tracked().push_back(handle());
+  }
+}
 
 void GameObject::set_active(bool active) {
   if (active_self_ == active) return;

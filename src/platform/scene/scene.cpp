@@ -340,6 +340,9 @@ void Scene::deliver_contact(ContactType kind, GameObject& a, GameObject& b) {
   const Handle hb = b.handle();
   auto deliver = [kind](GameObject& self, GameObject& other) {
     for (size_t i = 0; i < self.components_.size(); ++i) {
+      // A deactivated object has no physics: once a handler hides either side, the
+      // contact reaches no further handler.
+      if (!self.active_in_hierarchy_ || !other.active_in_hierarchy_) return;
       Component& c = *self.components_[i];
       switch (kind) {
         case ContactType::Begin:

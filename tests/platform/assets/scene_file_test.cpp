@@ -273,5 +273,29 @@ TEST_F(SceneFile, AFailedLoadLeavesNoHandleToItsObjects) {
   EXPECT_EQ(world.scene().object_count(), 2u);
 }
 
+TEST_F(SceneFile, ReferencesNameTheFilesOwnObjectsBeforeASurvivorOfTheSameName) {
+  // A root kept from the last scene may share its name with a root of the new file.
+  GameObject& kept = world.object("Services");
+  world.object("Store", &kept);
+  world.scene().mark_survive(kept);
+  world.load_text(R"({"format": 1,
+    "templates": [{"name": "Shell"}],
+    "objects": [
+      {"name": "Services", "children": [{"name": "Store", "components": [{"type": "LoaderMarker"}]}]},
+      {"name": "User", "components": [{"type": "LoaderProbe", "spawn": "Services", "target": "Services/Store",
+                                       "marker": "Services/Store", "route": ["#Shell"]}]}]})");
+  Scene& scene = world.scene();
+  ASSERT_EQ(scene.roots().size(), 3u);
+  GameObject& loaded = *scene.roots()[1];
+  ASSERT_EQ(loaded.name(), "Services");
+  auto* probe = scene.find("User")->get_component<LoaderProbe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->spawn.get(), &loaded);
+  EXPECT_EQ(probe->target.get(), loaded.find("Store"));
+  EXPECT_TRUE(probe->marker);
+  ASSERT_EQ(probe->route.size(), 1u);
+  EXPECT_EQ(probe->route[0].get(), scene.find_template("Shell"));
+}
+
 }  // namespace
 }  // namespace colony::test

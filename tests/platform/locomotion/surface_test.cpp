@@ -53,6 +53,29 @@ TEST_F(SurfaceTest, WalkingIntoAWallClimbsItAndWalksOnOntoTheTop) {
   EXPECT_LE(most_rays, LocomotionBody::kMaxRaysPerStep);
 }
 
+// However little the last step up a wall carries the body past its top edge, it walks
+// on over the edge: it never slips back down the face.
+class OverTheEdgeTest : public SurfaceTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(OverTheEdgeTest, NeverSlipsBackDownTheFace) {
+  floor();
+  wall();
+  const float past_edge = GetParam();
+  constexpr int kStepsUp = 9;  // of 3 x 0.02 each, up to the wall's top at y = 2
+  spawn(Vec3(0.0f, 2.0f + past_edge - kStepsUp * 0.06f, 3.0f - 0.25f), look_rotation(kWorldUp, kWallNormal));
+  walk_forward();
+  float highest = position().y;
+  for (int i = 0; i < kStepsUp + 5; ++i) {
+    steps(1);
+    EXPECT_GE(position().y, highest - 1e-3f) << "step " << i;
+    highest = std::max(highest, position().y);
+  }
+  EXPECT_NEAR(position().y, 2.0f + body->body_height, 0.02f) << "on the top";
+  EXPECT_GT(position().z, 3.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverTheEdgeTest, ::testing::Values(0.003f, 0.006f, 0.009f, 0.03f, 0.055f));
+
 TEST_F(SurfaceTest, RunningUpAWallWorksToo) {
   floor();
   wall();

@@ -8,6 +8,7 @@
 
 #include "nav_scene.h"
 #include "platform/navmesh/navigation_module.h"
+#include "platform/physics/rigidbody.h"
 
 namespace colony::test {
 namespace {
@@ -230,6 +231,36 @@ TEST_F(NavMeshAgentTest, BaseOffsetRaisesTheObjectAboveTheMesh) {
   world().frames(30);
   EXPECT_NEAR(t.position().y, 1.5f, 0.3f);
   EXPECT_GT(t.position().x, -7.0f) << "the offset must not read as a move by code";
+}
+
+TEST_F(NavMeshAgentTest, ABodyOnTheObjectDoesNotHoldTheAgentBack) {
+  // Enemies freeze their body's axes when they idle and later still chase by agent.
+  struct Body {
+    const char* name;
+    const char* fields;
+  };
+  const Body bodies[] = {
+      {"kinematic", R"("is_kinematic": true, "use_gravity": false)"},
+      {"every axis frozen", R"("freeze_position_x": true, "freeze_position_y": true, "freeze_position_z": true,
+                              "freeze_rotation_x": true, "freeze_rotation_y": true, "freeze_rotation_z": true)"},
+  };
+  for (const Body& body : bodies) {
+    SCOPED_TRACE(body.name);
+    std::string walker_with_body = walker("Walker", {-8, 0, -6});
+    walker_with_body.insert(
+        walker_with_body.size() - 2,
+        std::string(R"(, {"type": "SphereCollider", "center": [0, 0.5, 0]}, {"type": "Rigidbody", )") + body.fields +
+            "}");
+    load(level_objects() + "," + walker_with_body);
+    NavMeshAgent& walker = agent("Walker");
+    Rigidbody& rigidbody = object("Walker").require_component<Rigidbody>();
+    rigidbody.freeze_all();
+    const Vec3 goal{8, 0, -6};
+    ASSERT_TRUE(walker.set_destination(goal));
+    ASSERT_TRUE(walk(walker));
+    EXPECT_LE(flat_distance(object("Walker").transform().position(), goal), kArrivalSlack);
+    EXPECT_NEAR(object("Walker").transform().position().y, 0.0f, 0.3f);
+  }
 }
 
 TEST_F(NavMeshAgentTest, StandsStillAtTimeScaleZero) {

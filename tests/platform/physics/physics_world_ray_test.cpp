@@ -360,3 +360,30 @@ TEST_F(PhysicsTest, BadOwnerSettingsAreRejected) {
 
 }  // namespace
 }  // namespace colony::test
+
+namespace colony::test {
+namespace {
+
+// A ray that starts just outside a face still meets it: bodies that walk on a face
+// cast from a hair's breadth above it.
+class RayCloseToAFaceTest : public PhysicsTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(RayCloseToAFaceTest, HitsTheFaceAtTheGap) {
+    const float gap = GetParam();
+    place(3, {0, 0, 0}, box_desc({4, 2, 4}));  // top face at y 1
+    for (const float reach : {0.5f, 5.0f}) {
+        const auto hit = world.raycast({0.3f, 1.0f + gap, -0.2f}, {0, -1, 0}, reach);
+        ASSERT_TRUE(hit.has_value()) << "gap " << gap << ", reach " << reach;
+        EXPECT_EQ(hit->owner, 3u);
+        EXPECT_NEAR(hit->distance, gap, 1.0e-3f);
+        expect_near(hit->normal, {0, 1, 0}, 1.0e-4f);
+    }
+    const auto sphere_side = world.raycast({2.0f + gap, 0.0f, 0.0f}, {-1, 0, 0}, 1.0f);
+    ASSERT_TRUE(sphere_side.has_value()) << "side face, gap " << gap;
+    EXPECT_NEAR(sphere_side->distance, gap, 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, RayCloseToAFaceTest, ::testing::Values(0.0005f, 0.003f, 0.008f, 0.012f, 0.04f, 0.3f));
+
+}  // namespace
+}  // namespace colony::test

@@ -280,6 +280,33 @@ TEST_F(Deferred, NeverFiresWhileTimeStandsStill) {
   EXPECT_EQ(caller.calls.size(), 1u);
 }
 
+TEST_F(Deferred, ACallAskedForWhileTimeStandsStillWaitsForTimeToRun) {
+  // Asked for from a per-frame step, as the result screens do, with and without a delay.
+  class Asker : public Component {
+   public:
+    float delay = 0.0f;
+    bool asked = false;
+    std::vector<uint64_t> calls;
+    void update() override {
+      if (asked) return;
+      asked = true;
+      invoke("ping", delay, [this] { calls.push_back(Time::frame_count()); });
+    }
+  };
+  for (const float delay : {0.0f, 0.02f}) {
+    SCOPED_TRACE(delay);
+    world.set_time_scale(0.0f);
+    Asker& asker = world.add<Asker>(world.object("Asker"));
+    asker.delay = delay;
+    world.frames(120);
+    ASSERT_TRUE(asker.asked);
+    EXPECT_TRUE(asker.calls.empty());
+    world.set_time_scale(1.0f);
+    world.frames(2);
+    EXPECT_EQ(asker.calls.size(), 1u);
+  }
+}
+
 TEST_F(Deferred, DroppedWhenTheObjectIsDestroyed) {
   caller.invoke("ping", 0.5f, &Caller::ping);
   GameObject& other = world.object("Other");
