@@ -24,6 +24,7 @@
 #include "app/sdl_input.h"
 #include "platform/ads/ad_service.h"
 #include "platform/assets/asset_error.h"
+#include "platform/consent/consent_dialog.h"
 #include "platform/debug/debug_draw.h"
 #include "platform/debug/log.h"
 #include "platform/debug/trace.h"
@@ -46,6 +47,7 @@ constexpr float kLongestFrame = 0.1f;
 // Unfocused, the window is redrawn a few times a second and nothing steps.
 constexpr Uint32 kPausedWaitMilliseconds = 50;
 constexpr glm::vec4 kWhite{1, 1, 1, 1};
+constexpr float kBannerWidth = 320, kBannerHeight = 50;
 
 std::string screenshot_name() {
   const std::time_t now = std::time(nullptr);
@@ -66,6 +68,26 @@ render::UiRect ad_close_rect(glm::ivec2 screen) {
   const float side = std::max(48.0f, static_cast<float>(screen.y) * 0.08f);
   const glm::vec2 top_right(static_cast<float>(screen.x) - side * 0.4f, static_cast<float>(screen.y) - side * 0.4f);
   return {top_right - glm::vec2(side), top_right};
+}
+
+// The terms-of-service dialog of a first run: a box in the middle of the screen with the
+// privacy-policy link and the accept control.
+struct ConsentLayout {
+  render::UiRect box, title, body, link, accept;
+};
+
+ConsentLayout consent_layout(glm::ivec2 screen) {
+  const glm::vec2 centre = glm::vec2(screen) * 0.5f;
+  const glm::vec2 half = glm::vec2(std::min(560.0f, static_cast<float>(screen.x) - 40.0f),
+                                   std::min(300.0f, static_cast<float>(screen.y) - 40.0f)) *
+                         0.5f;
+  ConsentLayout l;
+  l.box = {centre - half, centre + half};
+  l.title = {{l.box.min.x, l.box.max.y - 70}, {l.box.max.x, l.box.max.y - 10}};
+  l.body = {{l.box.min.x + 30, l.box.min.y + 150}, {l.box.max.x - 30, l.box.max.y - 70}};
+  l.link = {{centre.x - 110, l.box.min.y + 100}, {centre.x + 110, l.box.min.y + 140}};
+  l.accept = {{centre.x - 110, l.box.min.y + 24}, {centre.x + 110, l.box.min.y + 84}};
+  return l;
 }
 
 bool inside(const render::UiRect& rect, Vec2 p) {
@@ -259,6 +281,18 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
       if (down && at && inside(ad_close_rect(pixels), *at)) ads::ad_service().close();
       continue;
     }
+    // The terms-of-service dialog is modal: touches reach only its link and its accept control.
+    if (SdlInput::is_pointer_event(event)) {
+      if (ConsentDialog* dialog = ConsentDialog::showing_dialog()) {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
+        const auto at = SdlInput::pointer_position(event, points, pixels);
+        const ConsentLayout layout = consent_layout(pixels);
+        if (down && at && inside(layout.link, *at) && !dialog->policy_link().empty())
+          device().open_link(dialog->policy_link());
+        if (down && at && inside(layout.accept, *at)) dialog->close();
+        continue;
+      }
+    }
     input_.handle(event, input, points, pixels);
   }
 }
@@ -282,9 +316,26 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   const glm::ivec2 screen = window_.size();
   const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
   if (const auto banner = ads::ad_service().banner()) {
-    const render::UiRect strip{{w * 0.5f - 200, h - 50}, {w * 0.5f + 200, h}};
+    // The standard banner's size at the top centre; the scenes keep that strip free.
+    const render::UiRect strip{{w * 0.5f - kBannerWidth * 0.5f, h - kBannerHeight},
+                               {w * 0.5f + kBannerWidth * 0.5f, h}};
     painter.panel(strip, {0.96f, 0.96f, 0.92f, 0.95f});
-    painter.text(strip, "Banner ad: " + banner->unit, 14, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
+    painter.text(strip, "Banner ad\n" + banner->unit, 12, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
+  }
+  if (const ConsentDialog* dialog = ConsentDialog::showing_dialog()) {
+    const ConsentLayout l = consent_layout(screen);
+    painter.panel({{0, 0}, {w, h}}, {0, 0, 0, 0.6f});
+    painter.panel(l.box, {0.97f, 0.97f, 0.95f, 1.0f});
+    constexpr glm::vec4 kInk{0.12f, 0.12f, 0.14f, 1};
+    painter.text(l.title, "Terms of service", 32, kInk, render::TextAlign::Center);
+    painter.text(l.body,
+                 "By playing Colony you accept its terms of service. How your data is handled is set out in the "
+                 "privacy policy.",
+                 20, kInk, render::TextAlign::Center);
+    if (!dialog->policy_link().empty())
+      painter.text(l.link, "Privacy policy", 22, {0.15f, 0.35f, 0.8f, 1}, render::TextAlign::Center);
+    painter.button(l.accept, {0.3f, 0.65f, 0.3f, 1}, render::UiPainter::ButtonLook::Normal);
+    painter.text(l.accept, "Accept", 28, kWhite, render::TextAlign::Center);
   }
   if (const auto ad = ads::ad_service().current_ad()) {
     painter.panel({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.1f, 1.0f});
@@ -324,8 +375,9 @@ void Desktop::draw(Engine& engine, render::Renderer& renderer) {
   const glm::ivec2 size = window_.size();
   renderer.draw(frame_, size);
   window_.begin_ui();
-  scene_renderer_.paint_ui(engine.scene(), window_.ui(),
-                           ads::ad_service().current_ad() ? std::nullopt : input_.mouse());
+  // Under an ad or the terms dialog nothing of the scene's UI is hovered.
+  const bool covered = ads::ad_service().current_ad() || ConsentDialog::showing_dialog();
+  scene_renderer_.paint_ui(engine.scene(), window_.ui(), covered ? std::nullopt : input_.mouse());
   draw_overlays(engine, window_.ui());
   window_.end_ui();
 }

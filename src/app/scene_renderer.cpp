@@ -50,6 +50,8 @@ constexpr float kUpperBone = 0.26f;
 constexpr float kLowerBone = 0.34f;
 constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
+// The caption of a button that cannot be pressed, against its own colour.
+constexpr float kDisabledTextAlpha = 0.5f;
 constexpr Vec4 kAgentPathColor{1.0f, 0.85f, 0.2f, 1.0f};
 constexpr Vec4 kGroundNormalColor{0.2f, 0.8f, 1.0f, 1.0f};
 constexpr Vec4 kRestColor{0.3f, 1.0f, 0.3f, 1.0f};
@@ -375,7 +377,13 @@ void SceneRenderer::paint_ui(Scene& scene, render::UiPainter& painter, std::opti
       ++elements;
     }
     if (text && text->enabled() && !text->text().empty() && text->color().w > 0.0f) {
-      painter.text(area, text->text(), text->font_size(), text->color(), text_align(text->alignment()));
+      // The caption of a button that cannot be pressed fades with it.
+      Vec4 ink = text->color();
+      const GameObject* parent = object.parent();
+      const auto* owner = parent ? parent->get_component<Button>() : nullptr;
+      if ((owner && owner->enabled() && !owner->interactable()) || (button && !button->interactable()))
+        ink.w *= kDisabledTextAlpha;
+      painter.text(area, text->text(), text->font_size(), ink, text_align(text->alignment()));
       ++elements;
     }
   });

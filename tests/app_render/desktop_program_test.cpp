@@ -131,6 +131,15 @@ TEST(DesktopProgram, ScreenshotShowsSkyGroundCreatureAndTheSceneUi) {
   EXPECT_TRUE(greenish(normal)) << describe(normal);
   EXPECT_LT(brightness(held), brightness(normal) - 0.05f) << "a held button looks " << describe(held);
   EXPECT_LT(saturation(off), saturation(normal) - 0.2f) << "a button that cannot be pressed looks " << describe(off);
+  // Their white captions (the right 40 px): full white on the normal one, faded on the other.
+  auto brightest = [&](int y_centre) {
+    float most = 0;
+    for (int y = y_centre - 20; y < y_centre + 20; ++y)
+      for (int x = 82; x < 118; ++x) most = std::max(most, brightness(p.at(x, y)));
+    return most;
+  };
+  EXPECT_GT(brightest(kHeight - 40), 0.95f) << "no white caption on the normal button";
+  EXPECT_LT(brightest(kHeight - 160), 0.9f) << "the caption of a button that cannot be pressed is not faded";
 
   // The health image is filled to a quarter from the left.
   const int bar_left = kWidth / 2 - 100, bar_y = kHeight - 30;
@@ -175,6 +184,49 @@ TEST(DesktopProgram, AClickAndATapPressButtonsThroughTheWindowsEvents) {
   // The touch at (300, 300) lands on no control and pays nothing.
   EXPECT_EQ(pref_values(text, "coins"), (std::vector<std::string>{"30", "60"})) << text;
   EXPECT_NE(text.find(R"("event":"exit")"), std::string::npos);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The terms dialog of a first run, as the desktop lays it out on a 640 x 360 window: a
+// 560 x 300 box in the middle (x 40 to 600, y 30 to 330), Accept 24 to 84 px above its
+// bottom edge, and nothing of the scene's UI to press while it is up.
+constexpr int kAcceptX = kWidth / 2, kAcceptY = 30 + 54;
+
+TEST(DesktopProgram, AFirstRunShowsTheTermsUntilAcceptIsTouchedAndNotAgain) {
+  Assets assets("consent.json");
+  const std::string png = assets.file("terms.png");
+  ASSERT_EQ(run_colony(desktop_arguments(assets, {"--screenshot", png, "--at", "0.3"})).status, 0);
+  Picture p = Picture::load(png);
+  ASSERT_EQ(p.width, kWidth) << "no picture at " << png;
+  const glm::vec3 box = patch(p, 100, 250), accept = patch(p, kAcceptX, kAcceptY);
+  EXPECT_GT(brightness(box), 0.9f) << "no light dialog box: " << describe(box);
+  EXPECT_LT(saturation(box), 0.1f) << describe(box);
+  EXPECT_TRUE(greenish(accept)) << "no accept control: " << describe(accept);
+
+  // The coin button at the top left is pressed before and after the dialog is accepted:
+  // only the second press reaches it.
+  const std::string script = assets.file("accept.json");
+  std::ostringstream events;
+  events << R"({"events": [{"t": 0.3, "click": "HUD/Coins"},)"
+         << R"({"t": 0.6, "touch_down": [)" << kAcceptX << ", " << kAcceptY << "]},"
+         << R"({"t": 0.7, "touch_up": [)" << kAcceptX << ", " << kAcceptY << "]},"
+         << R"({"t": 1.0, "click": "HUD/Coins"}, {"t": 1.4, "quit": true}]})";
+  write_file(script, events.str());
+  const std::string trace = assets.file("trace.jsonl");
+  const ProgramResult r = run_colony(desktop_arguments(assets, {"--script", script, "--trace", trace}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = read_file(trace);
+  EXPECT_EQ(pref_values(text, "PolicyKey"), std::vector<std::string>{"1"}) << text;
+  EXPECT_EQ(pref_values(text, "coins"), std::vector<std::string>{"30"}) << text;
+
+  // Answered: the next start shows the sky where the box was.
+  ASSERT_EQ(run_colony(desktop_arguments(assets, {"--screenshot", png, "--at", "0.3"})).status, 0);
+  p = Picture::load(png);
+  EXPECT_TRUE(bluish(patch(p, 100, 250))) << "the dialog came back: " << describe(patch(p, 100, 250));
 }
 
 TEST(DesktopProgram, WithoutADisplaySaysSoInOneLineAndSuggestsHeadless) {

@@ -253,6 +253,34 @@ TEST_F(RenderTest, UiPainterFillsAndAlignsInBottomLeftPixels) {
   EXPECT_EQ(left, 0) << "right-aligned text reaches the left half";
 }
 
+// White text on a white panel (a caption over a pale sky, at its worst) still shows: light
+// text is drawn over a dark shadow. Dark text needs none and gets none.
+TEST_F(RenderTest, LightTextCarriesADarkShadowAndDarkTextNone) {
+  const glm::vec4 white{1, 1, 1, 1}, ink{0.1f, 0.1f, 0.1f, 1};
+  const UiRect light{{40, 200}, {300, 260}}, dark{{340, 200}, {600, 260}};
+  const Picture picture = capture(RenderFrame{}, [&](UiPainter& ui) {
+    ui.panel(light, white);
+    ui.panel(dark, white);
+    ui.text(light, "Find your Queen", 32, white, TextAlign::Center);
+    ui.text(dark, "Find your Queen", 32, ink, TextAlign::Center);
+  });
+  ASSERT_FALSE(picture.rgb.empty());
+  auto count = [&](const UiRect& r, auto&& wanted) {
+    int n = 0;
+    for (int y = int(r.min.y); y < int(r.max.y); ++y)
+      for (int x = int(r.min.x); x < int(r.max.x); ++x) n += wanted(picture.at(x, y));
+    return n;
+  };
+  const int shaded = count(light, [](glm::vec3 c) { return brightness(c) < 0.7f; });
+  EXPECT_GT(shaded, 100) << "white text on white left no trace";
+  // The dark caption's pixels are all as dark as its ink or as light as the panel, with
+  // only antialiasing between: no grey halo offset from the glyphs.
+  const int inked = count(dark, [](glm::vec3 c) { return brightness(c) < 0.3f; });
+  const int halo = count(dark, [](glm::vec3 c) { return brightness(c) >= 0.3f && brightness(c) < 0.7f; });
+  EXPECT_GT(inked, 100);
+  EXPECT_LT(halo, inked) << "dark text drew a shadow";
+}
+
 TEST_F(RenderTest, ScreenshotNamesTheFileItCouldNotWrite) {
   std::string error;
   EXPECT_FALSE(write_screenshot_png("/nonexistent-folder/shot.png", {4, 4}, &error));

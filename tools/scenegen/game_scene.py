@@ -16,27 +16,53 @@ PLAY = f"{HUD}/Screens/Play"
 GAME = "Game"  # the object that carries Playscreen and Levels
 
 NEST = (126.0, 1.0, 181.84)
-FOOD3 = (126.0, 0.35, 164.0)  # level 3's food, between its start and the nest
-
-# Where each level starts and what it asks for. The player keeps the rotation the scene
-# gives it (facing +z), so the first objectives lie ahead of their start points. Start
-# points stand a little above the ground: the creature drops onto it and takes hold.
-STARTS = [
-    (40.0, 0.6, 40.0),     # 0: eat something
-    (126.0, 0.6, 168.0),   # 1: find the queen
-    (118.0, 0.6, 172.0),   # 2: follow the queen
-    (126.0, 0.6, 157.0),   # 3: bring food to the queen
-    (200.0, 0.6, 52.0),    # 4: kill every enemy
-    (58.0, 0.6, 196.0),    # 5: rescue a clan member
-    (198.0, 0.6, 196.0),   # 6: rescue another
-    (126.0, 0.6, 162.0),   # 7: protect the queen
-    (126.0, 0.6, 162.0),   # 8: endless waves
-]
 
 HILLS = [
     ((85, 85), 26, 6.0), ((175, 115), 30, 8.0), ((55, 140), 20, 5.0), ((225, 225), 28, 7.0),
     ((150, 55), 18, 3.5), ((20, 235), 30, 9.0), ((240, 30), 25, 6.5), ((95, 230), 22, 4.5),
+    # The nest sits on a low rise: the game puts the queen and her guards 1 above the
+    # ground's base, and they have to stand on something there.
+    ((NEST[0], NEST[2]), 24, NEST[1]),
 ]
+
+
+def ground(x, z):
+    """The height of the ground at (x, z), as the Terrain component computes it."""
+    h = 0.0
+    for (cx, cz), radius, height in HILLS:
+        d = math.hypot(x - cx, z - cz)
+        if d < radius:
+            h += height * (0.5 + 0.5 * math.cos(d / radius * math.pi))
+    return h
+
+
+def on_ground(x, above, z):
+    return (x, round(ground(x, z) + above, 3), z)
+
+
+FOOD0 = on_ground(40.0, 0.35, 46.5)  # level 0's food, just ahead of its start
+FOOD3 = on_ground(126.0, 0.35, 164.0)  # level 3's food, between its start and the nest
+
+# Where each level starts and what it asks for. The player keeps the rotation the scene
+# gives it (facing +z), so the first objectives lie ahead of their start points. Start
+# points stand a little above the ground: the creature drops onto it and takes hold.
+STARTS = [on_ground(x, 0.6, z) for x, z in [
+    (40.0, 40.0),     # 0: eat something
+    (126.0, 168.0),   # 1: find the queen
+    (118.0, 172.0),   # 2: follow the queen
+    (126.0, 157.0),   # 3: bring food to the queen
+    (200.0, 52.0),    # 4: kill every enemy
+    (58.0, 196.0),    # 5: rescue a clan member
+    (198.0, 196.0),   # 6: rescue another
+    (126.0, 162.0),   # 7: protect the queen
+    (126.0, 162.0),   # 8: endless waves
+]]
+
+# The two captives, on open ground ahead of their levels' start points and away from
+# the hills, so they are seen from the start.
+CAPTIVE5 = on_ground(66.0, 0.0, 215.0)
+CAPTIVE6 = on_ground(199.0, 0.0, 213.0)
+ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 
 ROCKS = [  # position (x, z), size (x, y, z), yaw
     ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
@@ -104,15 +130,17 @@ def nest():
     stones = []
     for i in range(10):
         a = math.radians(-55.8 + i * 32.4)  # a ring with its gap to the south (-z), where players come from
-        stones.append(obj(f"Stone{i}", position=[x + 9 * math.cos(a), 0.5, z + 9 * math.sin(a)],
+        sx, sz = x + 9 * math.cos(a), z + 9 * math.sin(a)
+        stones.append(obj(f"Stone{i}", position=on_ground(sx, 0.5, sz),
                           rotation=[0, i * 37, 0], nav_static=True, components=[
                               comp("BoxCollider", size=[1.6, 1.2, 1.4]),
                               comp("MeshRenderer", mesh="box", color=[0.5, 0.42, 0.3, 1], size=[1.6, 1.2, 1.4])]))
-    homes = [obj(f"GuardHome{i}", position=[x + dx, 0.35, z + 5], components=[
+    homes = [obj(f"GuardHome{i}", position=on_ground(x + dx, 0.35, z + 5), components=[
         comp("MeshRenderer", mesh="sphere", color=[0.5, 0.38, 0.22, 1], size=[2.2, 0.9, 2.2])]) for i, dx in
         enumerate((-4.0, 4.0))]
-    mound = obj("Mound", position=[x, 0.05, z + 2], components=[
-        comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.05, 6])])
+    # Thick enough to cover the rise's curve under it.
+    mound = obj("Mound", position=on_ground(x, 0.0, z + 2), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.12, 6])])
     return obj("Nest", children=stones + homes + [mound])
 
 
@@ -164,22 +192,37 @@ def food(name, position, radius=0.3, color=FOOD):
     ])
 
 
+def trail(x, z_from, z_to, pieces=10):
+    """Level 2's path north from the nest: short flat pieces laid along the ground."""
+    step = (z_to - z_from) / pieces
+    out = []
+    for i in range(pieces):
+        z0, z1 = z_from + i * step, z_from + (i + 1) * step
+        rise = ground(x, z1) - ground(x, z0)
+        # A plane faces +y; pitched about x it follows the slope along z.
+        pitch = -math.degrees(math.atan2(rise, step))
+        out.append(obj(f"Piece{i}", position=on_ground(x, 0.03, (z0 + z1) / 2), rotation=[pitch, 0, 0], components=[
+            comp("MeshRenderer", mesh="plane", color=[0.5, 0.42, 0.3, 1], size=[0.3, 1, step / 10 + 0.01])]))
+    return obj("Trail", children=out)
+
+
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
-    groups.append([food("Food0", (40.0, 0.35, 46.5)), food("Berry", (47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
+    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
     groups.append([])  # 1: the queen is the goal
-    groups.append([obj("Trail", position=[126, 0.02, 200], components=[
-        comp("MeshRenderer", mesh="plane", color=[0.5, 0.42, 0.3, 1], size=[0.3, 1, 3])])])
+    groups.append([trail(126.0, 185.0, 215.0)])
     # 3: food on the way to the nest, to be carried the rest of the way.
     groups.append([food("Food3", FOOD3)])
     base = "LevelGroups/Level4"
-    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in
-                   enumerate([(204, 0.7, 76), (212, 0.7, 82), (196, 0.7, 84)])])
+    groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
+                   enumerate(ENEMIES4)])
     base = "LevelGroups/Level5"
-    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in enumerate([(64, 0.7, 206), (74, 0.7, 204)])])
+    groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
+                   enumerate([(64, 206), (74, 204)])])
     base = "LevelGroups/Level6"
-    groups.append([enemy(f"Enemy{i}", p, f"{base}/Enemy{i}") for i, p in enumerate([(204, 0.7, 206), (214, 0.7, 204)])])
+    groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
+                   enumerate([(204, 206), (214, 204)])])
     groups.append([])
     groups.append([])
     return obj("LevelGroups", children=[obj(f"Level{i}", active=False, children=g) for i, g in enumerate(groups)])
@@ -230,9 +273,12 @@ def player():
 
 
 def screens():
-    def screen_button(name, caption, position, operation, argument=None, color=ACCENT, anchor=(0.5, 0.5)):
-        return button(name, caption, anchor, position, (240, 64), color=color,
-                      on_click=[handler(GAME, "Playscreen", operation, argument)])
+    def screen_button(name, caption, position, operation, argument=None, color=ACCENT, anchor=(0.5, 0.5),
+                      size=(240, 64), then=None):
+        calls = [handler(GAME, "Playscreen", operation, argument)]
+        if then:
+            calls.append(handler(GAME, "Playscreen", *then))
+        return button(name, caption, anchor, position, size, color=color, on_click=calls)
 
     player_ops = lambda op: [handler("Player", "Player_control", op)]  # noqa: E731
     play = panel("Play", [
@@ -251,19 +297,28 @@ def screens():
                extra=[comp("KeyButton", key="LeftShift")]),
         button("Drop", "Let go", (1, 0), (-400, 160), (110, 70), color=[0.35, 0.35, 0.5, 1], font=22,
                extra=[comp("KeyButton", key="Space")]),
-        screen_button("Pause", "II", (-130, -50), "Screen_", 1, color=GREY, anchor=(1, 1)),
-        obj("Health", components=[rect((0, 1), (180, -40), (300, 26)), comp("Image", color=DARK)], children=[
+        # The top edge: health and under it the objective on the left, pause on the right;
+        # the banner ad takes the middle. The objective stays off the middle of the view,
+        # where the horizon and most objectives are.
+        screen_button("Pause", "II", (-62, -50), "Screen_", 1, color=GREY, anchor=(1, 1), size=(84, 64)),
+        obj("Health", components=[rect((0, 1), (130, -40), (200, 26)), comp("Image", color=DARK)], children=[
             obj("Bar", components=[stretch(), comp("Image", color=[0.25, 0.8, 0.3, 1], fill_amount=1.0)])]),
-        label("Objective", "", (0.5, 1), (0, -45), (900, 50), font=32, color=WHITE),
-        obj("Marker", components=[rect((0, 0), (0, 0), (44, 44)), comp("Image", color=[1.0, 0.85, 0.2, 0.9])],
-            children=[label("Distance", "", (0.5, 0), (0, -18), (120, 30), font=22, color=WHITE)]),
+        # Levels that write no objective of their own (the endless waves) show this one.
+        label("Objective", "Hold off the waves", (0, 1), (270, -96), (480, 70), font=28, color=WHITE, align="left"),
+        # A tag with the distance on it: the distance stays readable when the marker is
+        # held at an edge of the screen.
+        obj("Marker", components=[rect((0, 0), (0, 0), (64, 34)), comp("Image", color=[1.0, 0.85, 0.2, 0.9])],
+            children=[obj("Distance", components=[stretch(), comp("Text", text="", font_size=24,
+                                                                  color=[0.15, 0.1, 0.02, 1],
+                                                                  alignment="center")])]),
     ], color=[0, 0, 0, 0])
     pause = panel("Pause", [
         label("Heading", "Paused", (0.5, 0.5), (0, 150), (600, 80), font=56),
         screen_button("Resume", "Resume", (0, 60), "Screen_", 0, color=GREEN),
         screen_button("Restart", "Restart", (0, -20), "Restart"),
         screen_button("Home", "Menu", (0, -100), "Home", color=GREY),
-        screen_button("Stop", "Stop the level", (0, -180), "Screen_", 4, color=RED),
+        # Back to playing first, which takes this panel away, then the stopped screen.
+        screen_button("Stop", "Stop the level", (0, -180), "Screen_", 0, color=RED, then=("Screen_", 4)),
     ], active=False)
     failed = panel("Failed", [
         label("Heading", "Level failed", (0.5, 0.5), (0, 120), (700, 90), font=60, color=[1, 0.5, 0.4, 1]),
@@ -286,9 +341,15 @@ def screens():
 
 
 def objectives():
+    # The marker is drawn centred on its objective, so an objective point floats a little
+    # above what it stands for: the marker then hangs over the food, the creature and its
+    # health bar instead of hiding them. Level 2's is where the queen walks to, on the ground.
     x, y, z = NEST
-    places = [(40.0, 0.35, 46.5), NEST, (126.0, 0.5, 214.0), FOOD3, (205.0, 0.5, 70.0), (70.0, 0.5, 214.0),
-              (210.0, 0.5, 214.0), NEST, NEST]
+    queen = on_ground(x, 3.4, z)
+    enemies = (sum(e[0] for e in ENEMIES4) / len(ENEMIES4), sum(e[1] for e in ENEMIES4) / len(ENEMIES4))
+    places = [on_ground(FOOD0[0], 1.1, FOOD0[2]), queen, on_ground(126.0, 0.0, 214.0), on_ground(FOOD3[0], 1.1, FOOD3[2]),
+              on_ground(enemies[0], 2.2, enemies[1]), on_ground(CAPTIVE5[0], 2.0, CAPTIVE5[2]),
+              on_ground(CAPTIVE6[0], 2.0, CAPTIVE6[2]), queen, queen]
     return obj("Objectives", children=[obj(f"Objective{i}", position=list(p)) for i, p in enumerate(places)])
 
 
@@ -337,11 +398,12 @@ def build():
         level_groups(),
         player(),
         companion("Queen", "Queen", NEST, QUEEN, 1.8, 400.0, {}, agent_enabled=False),
-        companion("Guard0", "Queen_guard", (x + 2, 0.6, z), GUARD, 1.2, 150.0, {}),
-        companion("Guard1", "Queen_guard", (x - 2, 0.6, z), GUARD, 1.2, 150.0, {}),
-        companion("ClanMember", "Clan_member", (70.0, 0.5, 214.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
-        companion("Clan1", "Clan_member", (210.0, 0.5, 214.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
-        companion("Clan2", "Clan_member", (190.0, 0.5, 190.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
+        # Creatures without a body of their own stand with their feet at their position.
+        companion("Guard0", "Queen_guard", on_ground(x + 2, 0.0, z), GUARD, 1.2, 150.0, {}),
+        companion("Guard1", "Queen_guard", on_ground(x - 2, 0.0, z), GUARD, 1.2, 150.0, {}),
+        companion("ClanMember", "Clan_member", CAPTIVE5, CLAN, 0.9, 100.0, {"Player": "Player"}),
+        companion("Clan1", "Clan_member", CAPTIVE6, CLAN, 0.9, 100.0, {"Player": "Player"}),
+        companion("Clan2", "Clan_member", on_ground(190.0, 0.0, 190.0), CLAN, 0.9, 100.0, {"Player": "Player"}),
         obj("MainCamera", tag="MainCamera", position=[40, 3, 35], components=[
             comp("Camera", field_of_view=60.0, near=0.2, far=400.0),
             comp("FollowCamera", target="Player", distance=5.0, height=2.2)]),

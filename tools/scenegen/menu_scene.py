@@ -11,6 +11,8 @@ CANVAS = "Canvas"
 # Panel indices of manuComponent. 4, 5 and 7 are fixed by the game's code.
 MAIN, SHOP, SETTINGS, ABOUT, LOADING, LEVELS, STORE, ENTERING = range(8)
 
+CAMERA_TILT = [19, 0, 0]
+
 CHARACTERS = [
     {"name": "Worker", "color": [0.35, 0.22, 0.12, 1], "size": 1.0},
     {"name": "Soldier", "color": [0.62, 0.12, 0.1, 1], "size": 1.2},
@@ -34,24 +36,28 @@ def stage():
         models.append(obj(f"Model{i}", position=[x, 0.0, 0], rotation=[0, 200, 0], active=(i == 0), components=[
             comp("CreatureVisual", color=c["color"], size=c["size"]),
             comp("Animator")]))
-        # The camera anchor looks at its model from the front and a little above.
-        anchors.append(obj(f"Anchor{i}", position=[x, 1.6, -4.2], rotation=[12, 0, 0]))
+        # The camera anchor looks at its model from the front and a little above, with the
+        # model just above the middle of the view: the shop's price and buttons go under it.
+        anchors.append(obj(f"Anchor{i}", position=[x, 1.6, -4.2], rotation=CAMERA_TILT))
     pedestals = [obj(f"Pedestal{i}", position=[i * 6.0, -0.05, 0], components=[
         comp("MeshRenderer", mesh="cylinder", color=[0.55, 0.5, 0.42, 1], size=[2.4, 0.05, 2.4])]) for i in range(3)]
+    # The camera circles each model, so the ground reaches past the fog on every side.
     ground = obj("Ground", position=[6, -0.1, 0], components=[
-        comp("MeshRenderer", mesh="plane", color=[0.32, 0.45, 0.24, 1], size=[6, 1, 4])])
+        comp("MeshRenderer", mesh="plane", color=[0.32, 0.45, 0.24, 1], size=[30, 1, 30])])
     return obj("Stage", children=[ground] + pedestals + models + anchors)
 
 
 def main_panel():
-    x = 0
+    # The buttons stand in a column on the left, so the chosen creature shows in the
+    # middle; the column fits between the title and the bottom row down to 800 x 600.
+    x = 180
     return panel("Main", [
-        label("Title", "Colony", (0.5, 1), (0, -110), (700, 110), font=84, color=ACCENT),
-        label("Subtitle", "Keep your queen alive", (0.5, 1), (0, -190), (700, 50), font=30),
-        button("Play", "Play", (0.5, 0.5), (x, 90), (360, 74), on_click=call("Game_Start"), color=GREEN, font=34),
-        button("Levels", "Levels", (0.5, 0.5), (x, 5), (360, 64), on_click=nav(LEVELS)),
-        button("Shop", "Characters", (0.5, 0.5), (x, -70), (360, 64), on_click=nav(SHOP)),
-        button("Settings", "Settings", (0.5, 0.5), (x, -145), (360, 64), on_click=nav(SETTINGS)),
+        label("Title", "Colony", (0.5, 1), (0, -100), (700, 100), font=84, color=ACCENT),
+        label("Subtitle", "Keep your queen alive", (0.5, 1), (0, -170), (700, 44), font=30),
+        button("Play", "Play", (0, 0.5), (x, 55), (280, 70), on_click=call("Game_Start"), color=GREEN, font=34),
+        button("Levels", "Levels", (0, 0.5), (x, -20), (280, 60), on_click=nav(LEVELS)),
+        button("Shop", "Characters", (0, 0.5), (x, -90), (280, 60), on_click=nav(SHOP)),
+        button("Settings", "Settings", (0, 0.5), (x, -160), (280, 60), on_click=nav(SETTINGS)),
         button("Review", "Rate us", (0, 0), (150, 60), (220, 56), color=BLUE,
                on_click=[handler(SERVICES, "IARManager", "CallReview_or_Update", 1)]),
         button("Update", "Check for updates", (0, 0), (400, 60), (260, 56), color=BLUE,
@@ -63,17 +69,18 @@ def main_panel():
 
 def shop_panel():
     return panel("Shop", [
-        label("Heading", "Choose your creature", (0.5, 1), (0, -60), (700, 60), font=44),
+        # Headings sit below the banner ad at the top of the screen.
+        label("Heading", "Choose your creature", (0.5, 1), (0, -105), (700, 60), font=40),
         button("Left", "<", (0, 0.5), (90, 0), (110, 110), on_click=call("countminus"), font=60),
         button("Right", ">", (1, 0.5), (-90, 0), (110, 110), on_click=call("countplus"), font=60),
-        obj("PriceBox", components=[rect((0.5, 0), (0, 200), (260, 64)), comp("Image", color=DARK)], children=[
-            label("Price", "0", (0.5, 0.5), (0, 0), (240, 56), font=34, color=ACCENT)]),
+        obj("PriceBox", components=[rect((0.5, 0), (0, 184), (200, 54)), comp("Image", color=DARK)], children=[
+            label("Price", "0", (0.5, 0.5), (0, 0), (190, 50), font=32, color=ACCENT)]),
         button("Buy", "Buy", (0.5, 0), (0, 110), (260, 70), on_click=call("buyPlayer"), color=GREEN, font=32),
         button("Next", "Select", (0.5, 0), (0, 110), (260, 70), on_click=call("Select"), color=GREEN, font=32),
-        obj("Wallet", components=[rect((1, 1), (-150, -50), (240, 56)), comp("Image", color=DARK)], children=[
-            label("Coins", "0", (0.5, 0.5), (20, 0), (200, 50), font=30, color=ACCENT, align="center"),
+        obj("Wallet", components=[rect((1, 1), (-125, -50), (210, 56)), comp("Image", color=DARK)], children=[
+            label("Coins", "0", (0.5, 0.5), (35, 0), (130, 50), font=30, color=ACCENT, align="center"),
             label("CoinsLabel", "Coins", (0, 0.5), (45, 0), (80, 40), font=20)]),
-        obj("NotEnoughCoins", active=False, components=[rect((0.5, 0.5), (0, 160), (460, 70)),
+        obj("NotEnoughCoins", active=False, components=[rect((0.5, 1), (0, -185), (460, 70)),
                                                         comp("Image", color=[0.55, 0.1, 0.08, 0.92])], children=[
             label("Message", "Not enough coins", (0.5, 0.5), (0, 0), (440, 60), font=32)]),
         button("Back", "Back", (0, 1), (100, -50), (160, 56), on_click=nav(MAIN), color=GREY),
@@ -85,9 +92,9 @@ def settings_panel():
         return obj(name, components=[rect((0.5, 0.5), (60, y), (460, 40)),
                                      comp("Slider", value=1.0, color=ACCENT,
                                           on_value_changed=[handler(MENU, "manuscript", operation)])],
-                   children=[label("Caption", caption, (0, 0.5), (-150, 0), (200, 40), font=30, align="right")])
+                   children=[label("Caption", caption, (0, 0.5), (-100, 0), (160, 40), font=30, align="right")])
     return panel("Settings", [
-        label("Heading", "Settings", (0.5, 1), (0, -80), (600, 70), font=50),
+        label("Heading", "Settings", (0.5, 1), (0, -100), (600, 70), font=50),
         slider("Music", "Music", 60, "musiconn"),
         slider("Sound", "Sound", -30, "soundonn"),
         button("Back", "Back", (0.5, 0.5), (0, -160), (220, 60), on_click=nav(MAIN), color=GREY),
@@ -96,9 +103,9 @@ def settings_panel():
 
 def about_panel():
     return panel("About", [
-        label("Heading", "About Colony", (0.5, 1), (0, -80), (600, 70), font=50),
+        label("Heading", "About Colony", (0.5, 1), (0, -100), (600, 70), font=50),
         label("Body", "Walk, climb, eat and fight for your colony.\nNine levels, three creatures.",
-              (0.5, 0.5), (0, 40), (800, 140), font=28),
+              (0.5, 0.5), (0, 40), (700, 140), font=28),
         button("Back", "Back", (0.5, 0.5), (0, -140), (220, 60), on_click=nav(MAIN), color=GREY),
     ])
 
@@ -121,10 +128,10 @@ def levels_panel():
         buttons.append(button(f"Level{i}", f"Level {i + 1}", (0.5, 0.5), (-230 + col * 230, 110 - row * 100),
                               (200, 80), on_click=call("levelselector", i), interactable=(i == 0), font=30))
     return panel("Levels", [
-        label("Heading", "Levels", (0.5, 1), (0, -70), (600, 70), font=50),
+        label("Heading", "Levels", (0.5, 1), (0, -100), (600, 70), font=50),
     ] + buttons + [
         button("Back", "Back", (0, 1), (100, -50), (160, 56), on_click=nav(MAIN), color=GREY),
-        button("Shop", "Characters", (1, 1), (-130, -50), (220, 56), on_click=nav(SHOP)),
+        button("Shop", "Characters", (1, 1), (-120, -50), (200, 56), on_click=nav(SHOP)),
     ])
 
 
@@ -195,7 +202,7 @@ def build():
     )
     objects = [
         obj("Environment", components=[comp("Environment", fog_start=40.0, fog_end=120.0)]),
-        obj("MenuCamera", tag="MainCamera", position=[0, 1.6, -4.2], rotation=[12, 0, 0],
+        obj("MenuCamera", tag="MainCamera", position=[0, 1.6, -4.2], rotation=CAMERA_TILT,
             components=[comp("Camera", field_of_view=50.0)]),
         stage(),
         obj("Audio", children=[

@@ -20,6 +20,13 @@ glm::vec4 mix_rgb(glm::vec4 color, glm::vec3 toward, float amount) {
   return {glm::mix(glm::vec3(color), toward, amount), color.a};
 }
 
+// Text at least this light (luma 0..1) is drawn over a shadow of this opacity, offset by
+// the text's size over the divisor, rounded up and at most the largest offset.
+constexpr float kShadowedLuma = 0.6f;
+constexpr float kShadowAlpha = 0.6f;
+constexpr float kShadowDivisor = 24.0f;
+constexpr float kLargestShadowOffset = 3.0f;
+
 struct Box {  // ImGui's points, top left to bottom right
   ImVec2 min, max;
 };
@@ -109,13 +116,20 @@ void UiPainter::text(UiRect rect, std::string_view text, float size_px, glm::vec
   const float line_height = size;
   float y = (top_left.y + bottom_right.y) * 0.5f - line_height * float(lines.size()) * 0.5f;
   const ImU32 ink = to_color(color);
+  // Light text gets a dark shadow, so it stays readable over a pale sky or a light button.
+  const bool shadowed = glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f)) >= kShadowedLuma;
+  const ImU32 shadow = to_color({0, 0, 0, kShadowAlpha * color.a});
+  const float offset = std::clamp(std::ceil(size / kShadowDivisor), 1.0f, kLargestShadowOffset);
   for (const Line& line : lines) {
     const float line_width = font->CalcTextSizeA(size, FLT_MAX, 0, line.begin, line.end).x;
     float x = top_left.x;
     if (align == TextAlign::Center) x = (top_left.x + bottom_right.x - line_width) * 0.5f;
     if (align == TextAlign::Right) x = bottom_right.x - line_width;
-    if (line.end > line.begin)
-      draw->AddText(font, size, ImVec2(std::round(x), std::round(y)), ink, line.begin, line.end);
+    if (line.end > line.begin) {
+      const ImVec2 at(std::round(x), std::round(y));
+      if (shadowed) draw->AddText(font, size, ImVec2(at.x + offset, at.y + offset), shadow, line.begin, line.end);
+      draw->AddText(font, size, at, ink, line.begin, line.end);
+    }
     y += line_height;
   }
 }
@@ -132,7 +146,7 @@ void UiPainter::button(UiRect rect, glm::vec4 color, ButtonLook look) {
     case ButtonLook::Pressed: face = mix_rgb(color, glm::vec3(0), 0.2f); break;
     case ButtonLook::Disabled:
       face = mix_rgb(color, glm::vec3(glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f))), 0.7f);
-      face.a *= 0.6f;
+      face.a *= 0.85f;
       break;
   }
   const float drop = look == ButtonLook::Pressed ? 1.0f : 3.0f;
