@@ -186,7 +186,7 @@ def enemy(name, position, path, attack_distance=10.0, health=60.0, yaw=180, acti
 
 def food(name, position, radius=0.3, color=FOOD):
     return obj(name, tag="pick", position=list(position), components=[
-        comp("Rigidbody", mass=0.2),
+        comp("Rigidbody", mass=0.2, angular_drag=2.0),  # comes to rest instead of rolling on for ever
         comp("SphereCollider", radius=radius),
         comp("MeshRenderer", mesh="sphere", color=color, size=[radius * 2] * 3),
     ])
@@ -268,16 +268,22 @@ def player():
     ], children=bodies + [
         obj("Sensors", children=[obj(f"Sensor{i}", position=[dx, 0.1, 0.3], rotation=[0, yaw, 0])
                                  for i, (dx, yaw) in enumerate(((-0.15, -12), (0.0, 0), (0.15, 12)))]),
-        obj("Slot", position=[0, 0.45, -0.1]),
+        obj("Slot", position=[0, 0.8, -0.1]),  # above the capsule: dropped food falls clear of the back
     ])
 
 
 def screens():
     def screen_button(name, caption, position, operation, argument=None, color=ACCENT, anchor=(0.5, 0.5),
-                      size=(240, 64), then=None):
+                      size=(240, 64), then=None, pausing=None):
+        # pausing: "Pause" or "Resume" of the scene's Pausing, which the result screens
+        # cannot do (their time stop is for good); a resume comes before the screen change.
         calls = [handler(GAME, "Playscreen", operation, argument)]
         if then:
             calls.append(handler(GAME, "Playscreen", *then))
+        if pausing == "Pause":
+            calls.append(handler(GAME, "Pausing", "Pause"))
+        elif pausing == "Resume":
+            calls.insert(0, handler(GAME, "Pausing", "Resume"))
         return button(name, caption, anchor, position, size, color=color, on_click=calls)
 
     player_ops = lambda op: [handler("Player", "Player_control", op)]  # noqa: E731
@@ -300,7 +306,8 @@ def screens():
         # The top edge: health and under it the objective on the left, pause on the right;
         # the banner ad takes the middle. The objective stays off the middle of the view,
         # where the horizon and most objectives are.
-        screen_button("Pause", "II", (-62, -50), "Screen_", 1, color=GREY, anchor=(1, 1), size=(84, 64)),
+        screen_button("Pause", "II", (-62, -50), "Screen_", 1, color=GREY, anchor=(1, 1), size=(84, 64),
+                      pausing="Pause"),
         obj("Health", components=[rect((0, 1), (130, -40), (200, 26)), comp("Image", color=DARK)], children=[
             obj("Bar", components=[stretch(), comp("Image", color=[0.25, 0.8, 0.3, 1], fill_amount=1.0)])]),
         # Levels that write no objective of their own (the endless waves) show this one.
@@ -314,11 +321,12 @@ def screens():
     ], color=[0, 0, 0, 0])
     pause = panel("Pause", [
         label("Heading", "Paused", (0.5, 0.5), (0, 150), (600, 80), font=56),
-        screen_button("Resume", "Resume", (0, 60), "Screen_", 0, color=GREEN),
+        screen_button("Resume", "Resume", (0, 60), "Screen_", 0, color=GREEN, pausing="Resume"),
         screen_button("Restart", "Restart", (0, -20), "Restart"),
         screen_button("Home", "Menu", (0, -100), "Home", color=GREY),
         # Back to playing first, which takes this panel away, then the stopped screen.
-        screen_button("Stop", "Stop the level", (0, -180), "Screen_", 0, color=RED, then=("Screen_", 4)),
+        screen_button("Stop", "Stop the level", (0, -180), "Screen_", 0, color=RED, then=("Screen_", 4),
+                      pausing="Resume"),
     ], active=False)
     failed = panel("Failed", [
         label("Heading", "Level failed", (0.5, 0.5), (0, 120), (700, 90), font=60, color=[1, 0.5, 0.4, 1]),
@@ -397,7 +405,9 @@ def build():
         spawns,
         level_groups(),
         player(),
-        companion("Queen", "Queen", NEST, QUEEN, 1.8, 400.0, {}, agent_enabled=False),
+        # Health at most 100: a companion goes down at 5 % of its bar, and the level fails
+        # only below 5 health, so a larger bar would let her fall without failing it.
+        companion("Queen", "Queen", NEST, QUEEN, 1.8, 100.0, {}, agent_enabled=False),
         # Creatures without a body of their own stand with their feet at their position.
         companion("Guard0", "Queen_guard", on_ground(x + 2, 0.0, z), GUARD, 1.2, 150.0, {}),
         companion("Guard1", "Queen_guard", on_ground(x - 2, 0.0, z), GUARD, 1.2, 150.0, {}),
@@ -415,7 +425,7 @@ def build():
         obj(HUD, components=[comp("Canvas", render_mode="screen"), stretch()], children=[screens()]),
         # Playscreen before Levels: its creation switches on the level's group, which
         # the mission setup then counts.
-        obj(GAME, components=[playscreen, levels]),
+        obj(GAME, components=[playscreen, levels, comp("Pausing")]),
     ]
     nav = {"agent_radius": 0.4, "agent_height": 1.2, "agent_max_climb": 0.5, "agent_max_slope": 40.0,
            "cell_size": 0.4, "cell_height": 0.2}

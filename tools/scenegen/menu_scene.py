@@ -202,6 +202,7 @@ def build():
     )
     objects = [
         obj("Environment", components=[comp("Environment", fog_start=40.0, fog_end=120.0)]),
+        obj("Settings", components=[comp("GeneralSettings")]),  # Escape reloads the menu, as in the game
         obj("MenuCamera", tag="MainCamera", position=[0, 1.6, -4.2], rotation=CAMERA_TILT,
             components=[comp("Camera", field_of_view=50.0)]),
         stage(),
