@@ -35,6 +35,7 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_system.h"
 
 namespace colony {
 namespace {
@@ -70,23 +71,27 @@ render::UiRect ad_close_rect(glm::ivec2 screen) {
   return {top_right - glm::vec2(side), top_right};
 }
 
+// The scale of the on-screen UI at this window size; the overlays drawn here follow it.
+float ui_scale(glm::ivec2 screen) { return UiSystem::scale_for(Vec2(screen)); }
+
 // The terms-of-service dialog of a first run: a box in the middle of the screen with the
-// privacy-policy link and the accept control.
+// privacy-policy link and the accept control, in UI units scaled like the scenes' UI.
 struct ConsentLayout {
   render::UiRect box, title, body, link, accept;
 };
 
 ConsentLayout consent_layout(glm::ivec2 screen) {
+  const float s = ui_scale(screen);
   const glm::vec2 centre = glm::vec2(screen) * 0.5f;
-  const glm::vec2 half = glm::vec2(std::min(560.0f, static_cast<float>(screen.x) - 40.0f),
-                                   std::min(300.0f, static_cast<float>(screen.y) - 40.0f)) *
+  const glm::vec2 half = glm::vec2(std::min(560.0f * s, static_cast<float>(screen.x) - 40.0f * s),
+                                   std::min(300.0f * s, static_cast<float>(screen.y) - 40.0f * s)) *
                          0.5f;
   ConsentLayout l;
   l.box = {centre - half, centre + half};
-  l.title = {{l.box.min.x, l.box.max.y - 70}, {l.box.max.x, l.box.max.y - 10}};
-  l.body = {{l.box.min.x + 30, l.box.min.y + 150}, {l.box.max.x - 30, l.box.max.y - 70}};
-  l.link = {{centre.x - 110, l.box.min.y + 100}, {centre.x + 110, l.box.min.y + 140}};
-  l.accept = {{centre.x - 110, l.box.min.y + 24}, {centre.x + 110, l.box.min.y + 84}};
+  l.title = {{l.box.min.x, l.box.max.y - 70 * s}, {l.box.max.x, l.box.max.y - 10 * s}};
+  l.body = {{l.box.min.x + 30 * s, l.box.min.y + 150 * s}, {l.box.max.x - 30 * s, l.box.max.y - 70 * s}};
+  l.link = {{centre.x - 110 * s, l.box.min.y + 100 * s}, {centre.x + 110 * s, l.box.min.y + 140 * s}};
+  l.accept = {{centre.x - 110 * s, l.box.min.y + 24 * s}, {centre.x + 110 * s, l.box.min.y + 84 * s}};
   return l;
 }
 
@@ -315,10 +320,14 @@ void Desktop::apply_device_state() {
 void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   const glm::ivec2 screen = window_.size();
   const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  // Text sizes below are UI units: the painter scales them as it does the scenes' UI.
+  const float s = ui_scale(screen);
+  painter.set_scale(s);
   if (const auto banner = ads::ad_service().banner()) {
-    // The standard banner's size at the top centre; the scenes keep that strip free.
-    const render::UiRect strip{{w * 0.5f - kBannerWidth * 0.5f, h - kBannerHeight},
-                               {w * 0.5f + kBannerWidth * 0.5f, h}};
+    // The standard banner's size at the top centre, scaled like the UI (a phone's banner
+    // is as wide in points as the UI's reference); the scenes keep that strip free.
+    const render::UiRect strip{{w * 0.5f - kBannerWidth * s * 0.5f, h - kBannerHeight * s},
+                               {w * 0.5f + kBannerWidth * s * 0.5f, h}};
     painter.panel(strip, {0.96f, 0.96f, 0.92f, 0.95f});
     painter.text(strip, "Banner ad\n" + banner->unit, 12, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
   }
@@ -349,7 +358,7 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
     painter.text(close, "X", 30, kWhite, render::TextAlign::Center);
   }
   if (!focused_ && !automated_) {
-    const render::UiRect band{{0, h * 0.5f - 40}, {w, h * 0.5f + 40}};
+    const render::UiRect band{{0, h * 0.5f - 40 * s}, {w, h * 0.5f + 40 * s}};
     painter.panel(band, {0, 0, 0, 0.55f});
     painter.text(band, "Paused while the window is not in focus", 30, kWhite, render::TextAlign::Center);
   }
@@ -364,9 +373,9 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
                   static_cast<unsigned long long>(clock.frame), clock.game_time, clock.time_scale,
                   engine.scene().object_count(), counts.meshes, counts.grounds, counts.creatures, counts.bars,
                   counts.ui_elements, frame_.lines.size(), gl_description_.c_str());
-    const render::UiRect box{{8, h - 118}, {std::min(w - 8, 860.0f), h - 8}};
+    const render::UiRect box{{8 * s, h - 118 * s}, {std::min(w - 8 * s, 860.0f * s), h - 8 * s}};
     painter.panel(box, {0, 0, 0, 0.6f});
-    painter.text({box.min + glm::vec2(10, 0), box.max}, lines, 18, {0.9f, 1, 0.9f, 1}, render::TextAlign::Left);
+    painter.text({box.min + glm::vec2(10 * s, 0), box.max}, lines, 18, {0.9f, 1, 0.9f, 1}, render::TextAlign::Left);
   }
 }
 
@@ -375,6 +384,7 @@ void Desktop::draw(Engine& engine, render::Renderer& renderer) {
   const glm::ivec2 size = window_.size();
   renderer.draw(frame_, size);
   window_.begin_ui();
+  window_.ui().set_scale(ui_scale(size));
   // Under an ad or the terms dialog nothing of the scene's UI is hovered.
   const bool covered = ads::ad_service().current_ad() || ConsentDialog::showing_dialog();
   scene_renderer_.paint_ui(engine.scene(), window_.ui(), covered ? std::nullopt : input_.mouse());

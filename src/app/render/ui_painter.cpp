@@ -41,6 +41,7 @@ void UiPainter::set_fonts(std::vector<Font> fonts) {
 void UiPainter::begin_frame(glm::vec2 screen_pixels, glm::vec2 pixels_per_point) {
   screen_pixels_ = screen_pixels;
   pixels_per_point_ = glm::max(pixels_per_point, glm::vec2(1e-3f));
+  scale_ = 1;
 }
 
 glm::vec2 UiPainter::to_imgui(glm::vec2 pixel) const {
@@ -78,7 +79,8 @@ void UiPainter::image(UiRect rect, glm::vec4 color, float fill, bool horizontal_
   panel(rect, color);
 }
 
-void UiPainter::text(UiRect rect, std::string_view text, float size_px, glm::vec4 color, TextAlign align) {
+void UiPainter::text(UiRect rect, std::string_view text, float size_units, glm::vec4 color, TextAlign align) {
+  const float size_px = size_units * scale_;
   if (text.empty() || size_px <= 0) return;
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   const Font* choice = font_for(size_px);
@@ -119,7 +121,7 @@ void UiPainter::text(UiRect rect, std::string_view text, float size_px, glm::vec
   // Light text gets a dark shadow, so it stays readable over a pale sky or a light button.
   const bool shadowed = glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f)) >= kShadowedLuma;
   const ImU32 shadow = to_color({0, 0, 0, kShadowAlpha * color.a});
-  const float offset = std::clamp(std::ceil(size / kShadowDivisor), 1.0f, kLargestShadowOffset);
+  const float offset = std::clamp(std::ceil(size / kShadowDivisor), 1.0f, std::ceil(kLargestShadowOffset * scale_));
   for (const Line& line : lines) {
     const float line_width = font->CalcTextSizeA(size, FLT_MAX, 0, line.begin, line.end).x;
     float x = top_left.x;
@@ -138,7 +140,7 @@ void UiPainter::button(UiRect rect, glm::vec4 color, ButtonLook look) {
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
   const Box box = to_box(to_imgui({rect.min.x, rect.max.y}), to_imgui({rect.max.x, rect.min.y}));
   const float height = box.max.y - box.min.y;
-  const float rounding = std::clamp(height * 0.3f, 2.0f, 16.0f);
+  const float rounding = std::clamp(height * 0.3f, 2.0f * scale_, 16.0f * scale_);
   glm::vec4 face = color;
   switch (look) {
     case ButtonLook::Normal: break;
@@ -149,7 +151,7 @@ void UiPainter::button(UiRect rect, glm::vec4 color, ButtonLook look) {
       face.a *= 0.85f;
       break;
   }
-  const float drop = look == ButtonLook::Pressed ? 1.0f : 3.0f;
+  const float drop = (look == ButtonLook::Pressed ? 1.0f : 3.0f) * scale_;
   draw->AddRectFilled(ImVec2(box.min.x, box.min.y + drop), ImVec2(box.max.x, box.max.y + drop),
                       to_color({0, 0, 0, 0.25f * face.a}), rounding);
   draw->AddRectFilled(box.min, box.max, to_color(face), rounding);
@@ -157,7 +159,7 @@ void UiPainter::button(UiRect rect, glm::vec4 color, ButtonLook look) {
   const float band = std::min(height * 0.28f, rounding * 2);
   draw->AddRectFilled(box.min, ImVec2(box.max.x, box.min.y + band), to_color({1, 1, 1, 0.1f * face.a}), rounding,
                       ImDrawFlags_RoundCornersTop);
-  draw->AddRect(box.min, box.max, to_color(mix_rgb(face, glm::vec3(0), 0.35f)), rounding, 0, 1.5f);
+  draw->AddRect(box.min, box.max, to_color(mix_rgb(face, glm::vec3(0), 0.35f)), rounding, 0, 1.5f * scale_);
 }
 
 void UiPainter::slider(UiRect rect, float value01, glm::vec4 color) {
@@ -166,15 +168,15 @@ void UiPainter::slider(UiRect rect, float value01, glm::vec4 color) {
   const float height = box.max.y - box.min.y;
   const float middle = (box.min.y + box.max.y) * 0.5f;
   const float knob = height * 0.5f;
-  const float track = std::max(height * 0.18f, 2.0f);
+  const float track = std::max(height * 0.18f, 2.0f * scale_);
   const float left = box.min.x + knob, right = std::max(box.max.x - knob, left);
   const float x = left + (right - left) * std::clamp(value01, 0.0f, 1.0f);
   draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(right, middle + track), to_color({0.1f, 0.1f, 0.12f, 0.6f * color.a}),
                       track);
   draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(x, middle + track), to_color(color), track);
-  draw->AddCircleFilled(ImVec2(x, middle + 2), knob, to_color({0, 0, 0, 0.25f * color.a}));
+  draw->AddCircleFilled(ImVec2(x, middle + 2 * scale_), knob, to_color({0, 0, 0, 0.25f * color.a}));
   draw->AddCircleFilled(ImVec2(x, middle), knob, to_color({0.96f, 0.96f, 0.96f, color.a}));
-  draw->AddCircle(ImVec2(x, middle), knob, to_color(mix_rgb(color, glm::vec3(0), 0.2f)), 0, 2.0f);
+  draw->AddCircle(ImVec2(x, middle), knob, to_color(mix_rgb(color, glm::vec3(0), 0.2f)), 0, 2.0f * scale_);
 }
 
 void UiPainter::joystick(glm::vec2 centre, float radius, glm::vec2 knob_offset) {
@@ -185,8 +187,8 @@ void UiPainter::joystick(glm::vec2 centre, float radius, glm::vec2 knob_offset) 
   const glm::vec2 k = to_imgui(centre + knob_offset);
   const float r = radius / pixels_per_point_.y;
   draw->AddCircleFilled(ImVec2(c.x, c.y), r, to_color({0, 0, 0, 0.25f}));
-  draw->AddCircle(ImVec2(c.x, c.y), r, to_color({1, 1, 1, 0.55f}), 0, 3.0f);
-  draw->AddCircleFilled(ImVec2(k.x, k.y + 2), r * 0.45f, to_color({0, 0, 0, 0.25f}));
+  draw->AddCircle(ImVec2(c.x, c.y), r, to_color({1, 1, 1, 0.55f}), 0, 3.0f * scale_);
+  draw->AddCircleFilled(ImVec2(k.x, k.y + 2 * scale_), r * 0.45f, to_color({0, 0, 0, 0.25f}));
   draw->AddCircleFilled(ImVec2(k.x, k.y), r * 0.45f, to_color({0.95f, 0.95f, 0.95f, 0.8f}));
 }
 

@@ -17,7 +17,9 @@ struct UiRect {
 };
 
 // Paints UI shapes and text through ImGui's draw lists, under any ImGui windows. Use it
-// between Window::begin_ui() and Window::end_ui().
+// between Window::begin_ui() and Window::end_ui(). Rects and the joystick are in screen
+// pixels; text sizes and line widths are in UI units, multiplied by the UI scale, so
+// the UI's type grows with its rects.
 class UiPainter {
  public:
   enum class ButtonLook { Normal, Hover, Pressed, Disabled };
@@ -25,8 +27,9 @@ class UiPainter {
   void panel(UiRect rect, glm::vec4 color);
   // fill 0..1 from the left, or from the bottom when not horizontal.
   void image(UiRect rect, glm::vec4 color, float fill = 1, bool horizontal_fill = true);
-  // Centred vertically; lines break at '\n' and wrap at the rect's width.
-  void text(UiRect rect, std::string_view text, float size_px, glm::vec4 color, TextAlign align);
+  // Centred vertically; lines break at '\n' and wrap at the rect's width. The glyphs are
+  // size * scale() pixels high.
+  void text(UiRect rect, std::string_view text, float size, glm::vec4 color, TextAlign align);
   void button(UiRect rect, glm::vec4 color, ButtonLook look);
   void slider(UiRect rect, float value01, glm::vec4 color);
   // knob_offset in pixels from the centre, y up; the knob stays inside the ring.
@@ -38,7 +41,10 @@ class UiPainter {
     float size_px;
   };
   void set_fonts(std::vector<Font> fonts);
+  // Each frame starts at scale 1; whoever paints a scaled UI sets its scale.
   void begin_frame(glm::vec2 screen_pixels, glm::vec2 pixels_per_point);
+  void set_scale(float scale) { scale_ = scale > 0 ? scale : 1; }
+  float scale() const { return scale_; }
 
  private:
   glm::vec2 to_imgui(glm::vec2 pixel) const;
@@ -47,6 +53,7 @@ class UiPainter {
   std::vector<Font> fonts_;
   glm::vec2 screen_pixels_{0};
   glm::vec2 pixels_per_point_{1};
+  float scale_ = 1;
 };
 
 }  // namespace colony::render

@@ -14,8 +14,8 @@ void Joystick::reflect(TypeBuilder<Joystick>& t) {
 }
 
 float Joystick::radius() const {
-  if (radius_ > 0.0f) return radius_;
   const RectTransform* rect = game_object().get_component<RectTransform>();
+  if (radius_ > 0.0f) return rect ? radius_ * rect->scale() : radius_;
   if (!rect) return 0.0f;
   const ScreenRect r = rect->rect();
   return std::min(r.width, r.height) * 0.5f;

@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen joystick: a press inside its rect (mouse or finger) grabs the knob,
-// which follows the pointer up to `radius` pixels from the centre (0: half the
-// rect's smaller side) and springs back on release. Its value is the knob's offset
+// which follows the pointer up to `radius` UI units from the centre (0: half the
+// rect's smaller side), scaled with its canvas like the rect, and springs back on
+// release. Its value is the knob's offset
 // over the radius, 0 inside the dead zone. The Input facade adds it to the
 // "Horizontal" and "Vertical" axes.
 
@@ -22,8 +23,9 @@ class Joystick : public Component, public PointerTarget {
   Vec2 value() const;
   float dead_zone() const { return dead_zone_; }
   void set_dead_zone(float dead_zone) { dead_zone_ = dead_zone; }
-  // In pixels.
+  // In screen pixels: the radius field times the canvas scale.
   float radius() const;
+  void set_radius(float radius) { radius_ = radius; }
   // From the centre, in pixels, for drawing.
   Vec2 knob_offset() const { return knob_; }
   bool held() const { return held_ > 0; }

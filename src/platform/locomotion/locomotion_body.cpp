@@ -37,7 +37,21 @@ constexpr float kStepSeconds = 0.12f;  // the longest stride
 constexpr float kMinStrideSeconds = 0.04f;
 constexpr float kStepArc = 0.25f;  // of the leg length
 constexpr int kMaxLegs = 64;
+// Of the leg's full length: how far a relaxed leg reaches to its rest point, and how
+// far it may stretch before the foot lifts.
+constexpr float kRestReach = 0.65f;
+constexpr float kStepReach = 0.92f;
 constexpr float kPi = 3.14159265f;
+
+// How far a point may move from `offset` (from the root) along `direction` before it
+// lies `reach` from the root; 0 when it is there already.
+float stray_limit(Vec3 offset, Vec3 direction, float reach) {
+  if (direction == Vec3(0.0f)) return reach;
+  const float b = glm::dot(direction, offset);
+  const float c = glm::dot(offset, offset) - reach * reach;
+  const float disc = b * b - c;
+  return disc > 0.0f ? std::max(0.0f, -b + std::sqrt(disc)) : 0.0f;
+}
 
 }  // namespace
 
@@ -274,7 +288,10 @@ void LocomotionBody::place_legs(float dt) {
   const Vec3 up = up_of(rotation), forward = forward_of(rotation), right = right_of(rotation);
   const Vec3 surface = centre - up * body_height;
   const size_t rows = (count + 1) / 2;
-  const float bone = 0.5f * leg_length;
+  const float bone = 0.5f * std::max(0.0f, leg_length);
+  const float reach = 2.0f * bone;
+  // A foot lifts before its leg is stretched this far, so it never has to be dragged.
+  const float comfortable = kStepReach * reach;
 
   // The body's motion over the last step: a stride lands the foot ahead of its rest
   // point by about what the body covers in one stride, so the groups keep alternating.
@@ -284,15 +301,28 @@ void LocomotionBody::place_legs(float dt) {
   const float speed = glm::length(surface_velocity);
   // Quicker strides at speed, so a foot never trails far behind.
   const float stride = std::clamp(step_distance / std::max(speed, kTiny), kMinStrideSeconds, kStepSeconds);
-  // Less than the step distance ahead, or it would step again as soon as it lands.
-  const Vec3 lead = clamp_length(surface_velocity * stride, 0.5f * step_distance);
+  // Where the body will be once a stride of the other group has landed.
+  const Vec3 ahead = surface_velocity * stride;
 
   const auto advance = [&](Leg& leg, LegMotion& motion) {
+    // Less than the step distance ahead, or it would step again as soon as it lands,
+    // and never out of the leg's reach.
+    const Vec3 lead = clamp_length(ahead, std::min(0.5f * step_distance, stray_limit(leg.rest - leg.root,
+                                                                                      normalize_or_zero(ahead),
+                                                                                      comfortable)));
     motion.to = leg.rest + lead;
     motion.progress = std::min(1.0f, motion.progress + dt / stride);
     const float p = motion.progress;
     leg.foot = motion.from + (motion.to - motion.from) * p + up * (std::sin(p * kPi) * kStepArc * leg_length);
     if (p >= 1.0f) leg.stepping = false;
+  };
+  const auto lift = [&](size_t i) {
+    Leg& leg = legs_[i];
+    leg.stepping = true;
+    LegMotion& motion = leg_motion_[i];
+    motion.from = leg.foot;
+    motion.progress = 0.0f;
+    advance(leg, motion);
   };
 
   for (size_t i = 0; i < count; ++i) {
@@ -300,8 +330,13 @@ void LocomotionBody::place_legs(float dt) {
     const float side = i % 2 == 0 ? -1.0f : 1.0f;
     const size_t row = i / 2;
     const float along = rows > 1 ? 1.0f - 2.0f * static_cast<float>(row) / static_cast<float>(rows - 1) : 0.0f;
-    leg.root = centre + right * (side * 0.3f * body_radius) + forward * (along * 0.5f * body_radius);
-    leg.rest = surface + right * (side * (body_radius + 0.2f * leg_length)) + forward * (along * 1.1f * body_radius);
+    leg.root = centre + right * (side * 0.5f * body_radius) + forward * (along * 0.5f * body_radius);
+    // The rest point lies out to the side, as far from the root as a relaxed leg reaches,
+    // which leaves room to stray both ways before the leg is stretched.
+    const float drop = body_height;
+    const float rest_reach = kRestReach * reach;
+    const float out = drop < rest_reach ? std::sqrt(rest_reach * rest_reach - drop * drop) : 0.0f;
+    leg.rest = surface + right * (side * (0.5f * body_radius + out)) + forward * (along * 0.55f * body_radius);
     // Neighbours along a side and the two legs of a row are in different groups.
     leg.group = static_cast<int>((i + row) % 2);
     if (!legs_placed_ || !grounded_ || glm::length(leg.foot - leg.rest) > 3.0f * step_distance + leg_length) {
@@ -313,34 +348,40 @@ void LocomotionBody::place_legs(float dt) {
     }
   }
 
-  // Alternating gait: a foot that strayed too far steps only while no leg of the other
-  // group is in the air.
+  // Alternating gait: a foot that strayed too far, or that would be out of comfortable
+  // reach before the other group lands, steps only while no leg of the other group is
+  // in the air.
   bool group_stepping[2] = {false, false};
   for (const Leg& leg : legs_)
     if (leg.stepping) group_stepping[leg.group] = true;
   for (size_t i = 0; i < count && grounded_; ++i) {
     Leg& leg = legs_[i];
-    if (leg.stepping || group_stepping[1 - leg.group] || glm::length(leg.foot - leg.rest) <= step_distance) continue;
-    leg.stepping = true;
+    if (leg.stepping || group_stepping[1 - leg.group]) continue;
+    const bool strayed = glm::length(leg.foot - leg.rest) > step_distance;
+    const bool stretching = glm::length(leg.foot - (leg.root + ahead)) > comfortable;
+    if (!strayed && !stretching) continue;
+    lift(i);
     group_stepping[leg.group] = true;
-    LegMotion& motion = leg_motion_[i];
-    motion.from = leg.foot;
-    motion.progress = 0.0f;
-    advance(leg, motion);
   }
+  // A planted foot out of reach all the same (a sudden turn, a new surface) lifts at
+  // once, whatever the other group does: a leg is never dragged longer than its bones.
+  for (size_t i = 0; i < count && grounded_; ++i)
+    if (!legs_[i].stepping && glm::length(legs_[i].foot - legs_[i].root) > reach) lift(i);
 
-  // Two equal bones; the knee bends outward and up.
+  // Two equal bones; the knee bends outward and up. A lifted foot that cannot keep up
+  // hangs at the full stretch of its leg.
   for (size_t i = 0; i < count; ++i) {
     Leg& leg = legs_[i];
     const float side = i % 2 == 0 ? -1.0f : 1.0f;
-    const Vec3 reach = leg.foot - leg.root;
-    const float d = glm::length(reach);
+    leg.foot = leg.root + clamp_length(leg.foot - leg.root, reach);
+    const Vec3 span = leg.foot - leg.root;
+    const float d = glm::length(span);
     if (d < kTiny) {
       leg.knee = leg.root + up * bone;
       continue;
     }
-    const Vec3 toward = reach / d;
-    const float half = 0.5f * std::min(d, 2.0f * bone);
+    const Vec3 toward = span / d;
+    const float half = 0.5f * std::min(d, reach);
     Vec3 bend = normalize_or_zero(project_on_plane(up + right * side, toward));
     if (bend == Vec3(0.0f)) bend = up;
     leg.knee = leg.root + toward * half + bend * std::sqrt(std::max(0.0f, bone * bone - half * half));

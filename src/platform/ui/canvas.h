@@ -1,6 +1,7 @@
 #pragma once
 // The root of a UI tree. A screen canvas lays its RectTransforms out in screen
-// pixels with the origin at the bottom left, at a constant pixel size (scale 1);
+// pixels with the origin at the bottom left, scaled with the screen from a 1280x720
+// reference (UiSystem::screen_scale());
 // a world canvas (the "Canvas" child of a creature) is laid out in its own units
 // and drawn in the world by the renderer. Higher sort_order draws on top and takes
 // presses first.

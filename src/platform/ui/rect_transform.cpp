@@ -31,6 +31,8 @@ bool RectTransform::on_screen_canvas() const {
   return !canvas || canvas->render_mode() == CanvasMode::Screen;
 }
 
+float RectTransform::scale() const { return on_screen_canvas() ? UiSystem::screen_scale() : 1.0f; }
+
 void RectTransform::awake() {
   // Lay out once now, so that a position written later is seen as a move.
   if (on_screen_canvas()) exact_rect();
@@ -58,11 +60,11 @@ ScreenRect RectTransform::parent_rect(bool screen) const {
   return {0.0f, 0.0f, size.x, size.y};
 }
 
-void RectTransform::pick_up_moved_transform(Vec2 anchor_point) const {
+void RectTransform::pick_up_moved_transform(Vec2 anchor_point, float scale) const {
   if (!written_) return;
   const Vec2 local(transform().local_position());
   if (glm::length(local - written_local_) <= kMoveTolerance) return;
-  anchored_position_ = Vec2(transform().position()) - anchor_point;
+  anchored_position_ = (Vec2(transform().position()) - anchor_point) / scale;
 }
 
 void RectTransform::write_transform(Vec2 pivot_point) const {
@@ -88,10 +90,11 @@ ScreenRect RectTransform::exact_rect() const {
     return root;
   }
   const ScreenRect parent = parent_rect(screen);
+  const float scale = screen ? UiSystem::screen_scale() : 1.0f;
   const Vec2 anchor_point = parent.min() + parent.size() * glm::mix(anchor_min_, anchor_max_, pivot_);
-  if (screen) pick_up_moved_transform(anchor_point);
-  const Vec2 pivot_point = anchor_point + anchored_position_;
-  const Vec2 size = glm::max(parent.size() * (anchor_max_ - anchor_min_) + size_, Vec2(0.0f));
+  if (screen) pick_up_moved_transform(anchor_point, scale);
+  const Vec2 pivot_point = anchor_point + anchored_position_ * scale;
+  const Vec2 size = glm::max(parent.size() * (anchor_max_ - anchor_min_) + size_ * scale, Vec2(0.0f));
   const Vec2 min = pivot_point - pivot_ * size;
   if (screen) write_transform(pivot_point);
   return {min.x, min.y, size.x, size.y};

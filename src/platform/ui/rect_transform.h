@@ -10,11 +10,15 @@
 // With equal anchors the size field is the size itself. The object carrying a
 // screen Canvas is the whole screen, whatever its fields say.
 //
+// On a screen canvas anchored_position and size are in UI units, pixels of the
+// 1280x720 reference screen, and are multiplied by the canvas scale
+// (UiSystem::screen_scale()); the rectangles that come out are screen pixels.
+//
 // On a screen canvas the object's transform position is its pivot point in screen
 // pixels (z is left alone): the layout writes it, and a position written by game
 // code (the objective marker sets (x, y, 0)) moves anchored_position so that the
-// pivot lands on that pixel. A world canvas is laid out in its own units and leaves
-// transforms alone.
+// pivot lands on that pixel. A world canvas is laid out in its own units, at scale
+// 1, and leaves transforms alone.
 
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
@@ -49,11 +53,13 @@ class RectTransform : public Component {
   ScreenRect exact_rect() const;
   // True when the object lies under a screen canvas (or under no canvas at all).
   bool on_screen_canvas() const;
+  // Screen pixels per UI unit: the screen scale on a screen canvas, 1 on a world canvas.
+  float scale() const;
 
   void awake() override;
 
  private:
-  void pick_up_moved_transform(Vec2 anchor_point) const;
+  void pick_up_moved_transform(Vec2 anchor_point, float scale) const;
   void write_transform(Vec2 pivot_point) const;
   ScreenRect parent_rect(bool screen) const;
 

@@ -1,6 +1,6 @@
 #pragma once
-// An axis-aligned rectangle in UI units: screen pixels from the bottom left for a
-// screen canvas, canvas units for a world canvas.
+// An axis-aligned rectangle: screen pixels from the bottom left for a screen canvas,
+// canvas units for a world canvas.
 
 #include "platform/math/math.h"
 

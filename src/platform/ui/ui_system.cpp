@@ -11,7 +11,6 @@
 namespace colony {
 namespace {
 
-constexpr Vec2 kDefaultScreen{1280.0f, 720.0f};
 
 // Refs, because a handler run from one target may destroy the others.
 std::vector<Ref<Component>> pointer_targets(const GameObject& object) {
@@ -70,8 +69,16 @@ bool is_screen_canvas(const Canvas& canvas) {
 Vec2 UiSystem::screen_size() {
   if (Engine* engine = Engine::current_or_null())
     return {static_cast<float>(engine->screen_width()), static_cast<float>(engine->screen_height())};
-  return kDefaultScreen;
+  return kReferenceScreen;
 }
+
+float UiSystem::scale_for(Vec2 screen_pixels) {
+  const float s = std::min(screen_pixels.x / kReferenceScreen.x, screen_pixels.y / kReferenceScreen.y);
+  // A window shrunk to nothing still lays out (to a dot) instead of dividing by zero.
+  return s > 0.0f ? s : 1e-3f;
+}
+
+float UiSystem::screen_scale() { return scale_for(screen_size()); }
 
 void UiSystem::add_canvas(Canvas& canvas) {
   remove_canvas(canvas);

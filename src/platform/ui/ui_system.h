@@ -32,6 +32,13 @@ class UiSystem final : public SceneSystem {
 
   // The engine's screen size in pixels (1280x720 with no engine).
   static Vec2 screen_size();
+  // Screen canvases are designed in pixels of a 1280x720 screen and drawn scaled by
+  // the largest factor that still fits that reference on the screen, so the UI grows
+  // with the window and nothing laid out for 1280x720 leaves a narrower one.
+  static constexpr Vec2 kReferenceScreen{1280.0f, 720.0f};
+  static float scale_for(Vec2 screen_pixels);
+  // The scale of screen canvases at the engine's screen size.
+  static float screen_scale();
 
   void add_canvas(Canvas& canvas);
   void remove_canvas(Canvas& canvas);

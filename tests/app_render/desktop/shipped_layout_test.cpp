@@ -23,6 +23,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_system.h"
 #include "platform/visual/creature_visual.h"
 #include "support/test_world.h"
 
@@ -30,7 +31,8 @@ namespace colony::test {
 namespace {
 
 constexpr int kMenuScene = 0, kGameScene = 1;
-// The desktop's banner: the standard size, at the top centre (src/app/desktop.cpp).
+// The desktop's banner: the standard size in UI units, scaled like the UI, at the top
+// centre (src/app/desktop.cpp).
 constexpr float kBannerWidth = 320, kBannerHeight = 50;
 // A generous width of a DejaVu Sans glyph, in font sizes, to tell how far a text reaches.
 constexpr float kGlyphWidth = 0.62f;
@@ -66,7 +68,7 @@ Box text_extent(const Text& text, const ScreenRect& r) {
       longest = std::max(longest, ++run);
     }
   }
-  const float size = text.font_size();
+  const float size = text.font_size() * UiSystem::screen_scale();  // the painter scales type with the UI
   float width = static_cast<float>(longest) * kGlyphWidth * size;
   if (width > r.width) {  // wraps
     lines += static_cast<size_t>(std::ceil(width / r.width)) - 1;
@@ -135,7 +137,9 @@ TEST_P(ShippedLayout, ControlsStayOnTheScreenApartAndClearOfTheBanner) {
   const glm::ivec2 screen = GetParam();
   const Box whole{{0.0f, 0.0f}, Vec2(screen)};
   const float w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
-  const Box banner{{w * 0.5f - kBannerWidth * 0.5f, h - kBannerHeight}, {w * 0.5f + kBannerWidth * 0.5f, h}};
+  const float s = UiSystem::scale_for(Vec2(screen));
+  const Box banner{{w * 0.5f - kBannerWidth * s * 0.5f, h - kBannerHeight * s},
+                   {w * 0.5f + kBannerWidth * s * 0.5f, h}};
   for (const std::string scene : {"menu", "game"}) {
     TestWorld world(shipped_assets());
     world.engine().load_scene(scene == "menu" ? kMenuScene : kGameScene);

@@ -8,6 +8,7 @@
 #include "platform/input/input_module.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "support/temp_folder.h"
 #include "support/test_world.h"
 
@@ -71,6 +72,31 @@ TEST_F(InputLayer, JoystickDragGivesTheAxes) {
     frame();
     EXPECT_EQ(axes(), Vec2(0.0f)) << "the knob springs back";
   }
+}
+
+// The joystick is laid out in UI units like the rest of the HUD: at 1920x1080 its rect
+// and its reach are 1.5 times as large, in pixels, and a radius field scales with them.
+TEST_F(InputLayer, TheJoystickScalesWithTheScreen) {
+  world.load_text(hud_scene());
+  world.engine().set_screen_size(1920, 1080);
+  auto* stick = world.scene().find("Hud/Stick")->get_component<Joystick>();
+  EXPECT_FLOAT_EQ(stick->radius(), 150.0f);
+  input().mouse_down({150, 150});  // the centre of the scaled rect
+  input().mouse_move({225, 150});
+  frame();
+  EXPECT_NEAR(Input::axis("Horizontal"), 0.5f, 1e-5f);
+  input().mouse_move({450, 150});
+  frame();
+  EXPECT_NEAR(Input::axis("Horizontal"), 1.0f, 1e-5f);
+  EXPECT_EQ(stick->knob_offset(), Vec2(150, 0)) << "held at the scaled rim";
+  input().mouse_up({450, 150});
+  frame();
+
+  world.add<Joystick>(world.object("Fixed", world.scene().find("Hud"))).set_radius(40);
+  EXPECT_FLOAT_EQ(world.scene().find("Hud/Fixed")->get_component<Joystick>()->radius(), 40.0f)
+      << "no rect: the field is pixels";
+  world.add<RectTransform>(*world.scene().find("Hud/Fixed"));
+  EXPECT_FLOAT_EQ(world.scene().find("Hud/Fixed")->get_component<Joystick>()->radius(), 60.0f);
 }
 
 TEST_F(InputLayer, KeyboardAndControllerAddToTheJoystickClamped) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "locomotion_fixture.h"
@@ -107,6 +108,54 @@ TEST_F(LegsTest, LegCountChangesTakeEffectAndFeetFollowTheBodyOntoAWall) {
     }
   }
 }
+
+struct GaitCase {
+  const char* name;
+  bool run;
+  bool wall;  // walks on into a tall wall and up its face
+};
+
+class GaitReachTest : public LegsTest, public ::testing::WithParamInterface<GaitCase> {};
+
+// However fast the body goes and whatever surface it is on, every leg is drawn as its
+// two bones: a foot steps before its leg would have to stretch.
+TEST_P(GaitReachTest, NoLegIsEverLongerThanItsBones) {
+  const GaitCase& c = GetParam();
+  floor();
+  if (c.wall) box("Wall", Vec3(0.0f, 15.0f, 3.5f), Vec3(10.0f, 30.0f, 1.0f));
+  spawn();
+  steps(3);
+  walk_forward(c.run);
+  const float bone = 0.5f * body->leg_length;
+  bool climbed = false;
+  int both_groups = 0;
+  for (int s = 0; s < 200; ++s) {
+    steps(1);
+    climbed = climbed || angle_between(up(), Vec3(0.0f, 0.0f, -1.0f)) < 2.0f;
+    bool in_air[2] = {false, false};
+    for (size_t i = 0; i < body->legs().size(); ++i) {
+      const Leg& leg = body->legs()[i];
+      if (leg.stepping) in_air[leg.group] = true;
+      EXPECT_NEAR(glm::length(leg.knee - leg.root), bone, 1e-4f) << "leg " << i << " step " << s;
+      EXPECT_NEAR(glm::length(leg.foot - leg.knee), bone, 1e-4f) << "leg " << i << " step " << s;
+      EXPECT_LE(glm::length(leg.foot - leg.root), body->leg_length + 1e-4f) << "leg " << i << " step " << s;
+      // Never left behind the body further than a leg reaches.
+      EXPECT_LT(glm::dot(leg.root - leg.foot, body->transform().forward()), body->leg_length)
+          << "leg " << i << " step " << s;
+    }
+    if (in_air[0] && in_air[1]) ++both_groups;
+  }
+  EXPECT_EQ(climbed, c.wall);
+  // The gait still alternates: both groups are seldom in the air together.
+  EXPECT_LT(both_groups, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, GaitReachTest,
+                         ::testing::Values(GaitCase{"WalkOnTheFloor", false, false},
+                                           GaitCase{"RunOnTheFloor", true, false},
+                                           GaitCase{"WalkUpAWall", false, true},
+                                           GaitCase{"RunUpAWall", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace colony::test
