@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 640, kHeight = 360;
+// The UI's reference screen, where UI units are pixels and the rects below are where
+// the scenes put them; other sizes scale the UI (tests/platform/ui).
+constexpr int kWidth = 1280, kHeight = 720;
 
 // An assets folder holding one scene, copied from this folder's data.
 class Assets {
@@ -191,10 +193,12 @@ std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The terms dialog of a first run, as the desktop lays it out on a 640 x 360 window: a
-// 560 x 300 box in the middle (x 40 to 600, y 30 to 330), Accept 24 to 84 px above its
+// The terms dialog of a first run, as the desktop lays it out on a 1280 x 720 window: a
+// 560 x 300 box in the middle (x 360 to 920, y 210 to 510), Accept 24 to 84 px above its
 // bottom edge, and nothing of the scene's UI to press while it is up.
-constexpr int kAcceptX = kWidth / 2, kAcceptY = 30 + 54;
+constexpr int kAcceptX = kWidth / 2, kAcceptY = 210 + 54;
+// Inside the box, left of its title and body text.
+constexpr int kBoxX = 380, kBoxY = 480;
 
 TEST(DesktopProgram, AFirstRunShowsTheTermsUntilAcceptIsTouchedAndNotAgain) {
   Assets assets("consent.json");
@@ -202,7 +206,7 @@ TEST(DesktopProgram, AFirstRunShowsTheTermsUntilAcceptIsTouchedAndNotAgain) {
   ASSERT_EQ(run_colony(desktop_arguments(assets, {"--screenshot", png, "--at", "0.3"})).status, 0);
   Picture p = Picture::load(png);
   ASSERT_EQ(p.width, kWidth) << "no picture at " << png;
-  const glm::vec3 box = patch(p, 100, 250), accept = patch(p, kAcceptX, kAcceptY);
+  const glm::vec3 box = patch(p, kBoxX, kBoxY), accept = patch(p, kAcceptX, kAcceptY);
   EXPECT_GT(brightness(box), 0.9f) << "no light dialog box: " << describe(box);
   EXPECT_LT(saturation(box), 0.1f) << describe(box);
   EXPECT_TRUE(greenish(accept)) << "no accept control: " << describe(accept);
@@ -226,7 +230,7 @@ TEST(DesktopProgram, AFirstRunShowsTheTermsUntilAcceptIsTouchedAndNotAgain) {
   // Answered: the next start shows the sky where the box was.
   ASSERT_EQ(run_colony(desktop_arguments(assets, {"--screenshot", png, "--at", "0.3"})).status, 0);
   p = Picture::load(png);
-  EXPECT_TRUE(bluish(patch(p, 100, 250))) << "the dialog came back: " << describe(patch(p, 100, 250));
+  EXPECT_TRUE(bluish(patch(p, kBoxX, kBoxY))) << "the dialog came back: " << describe(patch(p, kBoxX, kBoxY));
 }
 
 TEST(DesktopProgram, WithoutADisplaySaysSoInOneLineAndSuggestsHeadless) {

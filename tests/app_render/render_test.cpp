@@ -253,6 +253,34 @@ TEST_F(RenderTest, UiPainterFillsAndAlignsInBottomLeftPixels) {
   EXPECT_EQ(left, 0) << "right-aligned text reaches the left half";
 }
 
+// Text sizes are UI units: with the UI scaled (a bigger window) the glyphs grow with it,
+// and each frame starts back at scale 1.
+TEST_F(RenderTest, TextSizeFollowsTheUiScale) {
+  const glm::vec4 ink{1, 0.1f, 0.8f, 1};
+  const UiRect plain{{20, 150}, {300, 350}}, scaled{{320, 150}, {600, 350}};
+  float scale_seen = 0;
+  const Picture picture = capture(RenderFrame{}, [&](UiPainter& ui) {
+    scale_seen = ui.scale();
+    ui.text(plain, "Hg", 24, ink, TextAlign::Center);
+    ui.set_scale(2);
+    ui.text(scaled, "Hg", 24, ink, TextAlign::Center);
+  });
+  ASSERT_FALSE(picture.rgb.empty());
+  EXPECT_FLOAT_EQ(scale_seen, 1.0f);
+  auto inked_rows = [&](const UiRect& r) {
+    int rows = 0;
+    for (int y = int(r.min.y); y < int(r.max.y); ++y) {
+      bool any = false;
+      for (int x = int(r.min.x); x < int(r.max.x) && !any; ++x) any = same_hue(picture.at(x, y), ink, 0.1f);
+      rows += any;
+    }
+    return rows;
+  };
+  const int small = inked_rows(plain), large = inked_rows(scaled);
+  ASSERT_GT(small, 8) << "no text drawn";
+  EXPECT_NEAR(float(large) / float(small), 2.0f, 0.35f) << small << " rows at scale 1, " << large << " at scale 2";
+}
+
 // White text on a white panel (a caption over a pale sky, at its worst) still shows: light
 // text is drawn over a dark shadow. Dark text needs none and gets none.
 TEST_F(RenderTest, LightTextCarriesADarkShadowAndDarkTextNone) {

@@ -11,7 +11,6 @@
 namespace colony {
 namespace {
 
-
 // Refs, because a handler run from one target may destroy the others.
 std::vector<Ref<Component>> pointer_targets(const GameObject& object) {
   std::vector<Ref<Component>> out;

@@ -3,8 +3,8 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
-#include "ui_fixture.h"
 #include "support/test_world.h"
+#include "ui_fixture.h"
 
 namespace colony::test {
 namespace {
@@ -134,10 +134,9 @@ TEST(ScreenScale, RectsAndHitsFollowTheScreen) {
     ScreenRect rect;  // a 200x80 button inset by 20 from the top right corner
   };
   const Case cases[] = {
-      {{1280, 720}, 1.0f, {1060, 620, 200, 80}},
-      {{1920, 1080}, 1.5f, {1590, 930, 300, 120}},
+      {{1280, 720}, 1.0f, {1060, 620, 200, 80}}, {{1920, 1080}, 1.5f, {1590, 930, 300, 120}},
       {{800, 600}, 0.625f, {663, 538, 125, 50}},  // narrower: the reference is 1280x960
-      {{2560, 720}, 1.0f, {2300, 620, 200, 80}},  // wider: the height decides
+      {{2560, 720}, 1.0f, {2340, 620, 200, 80}},  // wider: the height decides
       {{640, 360}, 0.5f, {530, 310, 100, 40}},
   };
   const nlohmann::json button = {{"name", "Go"},
