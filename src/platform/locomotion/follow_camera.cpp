@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
@@ -19,9 +20,21 @@ constexpr float kTiny = 1e-6f;
 // Hits on the creature's or the camera's own colliders, and on triggers, are looked past
 // at most this often.
 constexpr int kMaxViewRays = 4;
+// Pulled in closer than its least distance, the camera tries looking from this much
+// higher, this many times.
+constexpr float kRaiseDegrees = 25.0f;
+constexpr int kRaiseTries = 2;
+constexpr float kWallSteepness = 3.0f;
 
 bool is_part_of(const GameObject& object, const GameObject* owner) {
   return owner && (&object == owner || object.is_descendant_of(*owner));
+}
+
+// A rigid body the physics moves (not kinematic), on the object or one it hangs from.
+bool is_loose(const GameObject& object) {
+  for (const GameObject* o = &object; o; o = o->parent())
+    if (const Rigidbody* body = o->get_component<Rigidbody>()) return !body->is_kinematic;
+  return false;
 }
 
 // Turns `rotation` so that its up axis moves `fraction` of the way toward `goal`.
@@ -46,6 +59,9 @@ void FollowCamera::reflect(TypeBuilder<FollowCamera>& t) {
   t.field("min_pitch", &FollowCamera::min_pitch);
   t.field("max_pitch", &FollowCamera::max_pitch);
   t.field("collision_radius", &FollowCamera::collision_radius);
+  t.field("min_distance", &FollowCamera::min_distance);
+  t.field("min_wall_elevation", &FollowCamera::min_wall_elevation);
+  t.field("max_wall_elevation", &FollowCamera::max_wall_elevation);
 }
 
 Transform& FollowCamera::camera_target() const { return helper_.deref().transform(); }
@@ -106,30 +122,33 @@ void FollowCamera::late_update() {
   helper.set_rotation(view);
   written_ = helper.rotation();
 
-  Vec3 wanted = centre - forward_of(view) * distance + up * height;
-  const Vec3 offset = wanted - centre;
+  // How upright the creature stands: 0 on a floor or a ceiling, 1 from a slope of
+  // about 50 degrees to a vertical wall. Its own up rather than the view's, which
+  // lags behind on the way onto a wall.
+  const float wall = std::clamp(kWallSteepness * (1.0f - std::abs(glm::dot(body.up(), kWorldUp))), 0.0f, 1.0f);
+  const Vec3 offset = keep_elevation(-forward_of(view) * distance + up * height, view, wall);
+  // On a wall the picture stays upright rather than rolling with the creature.
+  Vec3 camera_up = normalize_or_zero(up + (kWorldUp - up) * wall);
+  if (camera_up == Vec3(0.0f)) camera_up = up;
   const float reach = glm::length(offset);
+  Vec3 wanted = centre + offset;
   bool blocked = false;
   if (reach > kTiny) {
+    // Pulled in closer than the least distance: looking from higher up may leave room.
     const Vec3 direction = offset / reach;
-    Vec3 origin = centre;
-    float length = reach + collision_radius, travelled = 0.0f;
-    for (int i = 0; i < kMaxViewRays && length > 0.0f; ++i) {
-      const std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length);
-      if (!hit) break;
-      const GameObject& other = hit->object.deref();
-      const bool trigger = hit->collider && hit->collider->is_trigger;
-      if (trigger || is_part_of(other, &creature) || is_part_of(other, &game_object())) {
-        const float skip = hit->distance + 1e-3f;
-        origin += direction * skip;
-        length -= skip;
-        travelled += skip;
-        continue;
+    float clear = clear_distance(centre, direction, reach, creature);
+    Vec3 best = direction;
+    const float least = std::min(min_distance, reach);
+    for (int i = 1; i <= kRaiseTries && clear < least; ++i) {
+      const Vec3 raised = raise(direction, camera_up, kRaiseDegrees * static_cast<float>(i));
+      const float room = clear_distance(centre, raised, reach, creature);
+      if (room > clear + kTiny) {
+        clear = room;
+        best = raised;
       }
-      wanted = centre + direction * std::max(0.0f, travelled + hit->distance - collision_radius);
-      blocked = true;
-      break;
     }
+    blocked = clear < reach;
+    wanted = centre + best * clear;
   }
 
   Transform& me = transform();
@@ -137,8 +156,54 @@ void FollowCamera::late_update() {
   // A wall in the way pulls the camera in at once rather than letting it pass through.
   if (blocked && glm::length(wanted - centre) < glm::length(position - centre)) position = wanted;
   me.set_position(position);
-  me.set_rotation(look_rotation(centre - position, up));
+  me.set_rotation(look_rotation(centre - position, camera_up));
   placed_ = true;
+}
+
+Vec3 FollowCamera::keep_elevation(Vec3 offset, Quat view, float wall) const {
+  // On a wall, "behind" may point into the ground below (climbing up a face toward the
+  // camera) or high over the grass (climbing down the far face): the camera keeps to
+  // a sensible height over the creature, out from the face.
+  const float length = glm::length(offset);
+  if (length < kTiny || wall <= 0.0f) return offset;
+  const float elevation = glm::degrees(std::asin(std::clamp(glm::dot(offset / length, kWorldUp), -1.0f, 1.0f)));
+  const float lowest = -90.0f + (min_wall_elevation + 90.0f) * wall;
+  const float highest = 90.0f + (max_wall_elevation - 90.0f) * wall;
+  const float goal = std::clamp(elevation, lowest, std::max(lowest, highest));
+  if (goal == elevation) return offset;
+  Vec3 level = normalize_or_zero(project_on_plane(offset, kWorldUp));
+  if (level == Vec3(0.0f)) level = normalize_or_zero(project_on_plane(up_of(view), kWorldUp));
+  if (level == Vec3(0.0f)) level = -forward_of(view);
+  const float angle = glm::radians(goal);
+  return (level * std::cos(angle) + kWorldUp * std::sin(angle)) * length;
+}
+
+Vec3 FollowCamera::raise(Vec3 direction, Vec3 up, float degrees) {
+  // Turns `direction` toward `up`; one along `up` already stays.
+  Vec3 axis = glm::cross(direction, up);
+  if (glm::length(axis) < kTiny) return direction;
+  return glm::normalize(angle_axis(degrees, glm::normalize(axis)) * direction);
+}
+
+float FollowCamera::clear_distance(Vec3 centre, Vec3 direction, float reach, const GameObject& creature) const {
+  Vec3 origin = centre;
+  float length = reach + collision_radius, travelled = 0.0f;
+  for (int i = 0; i < kMaxViewRays && length > 0.0f; ++i) {
+    const std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length);
+    if (!hit) break;
+    const GameObject& other = hit->object.deref();
+    const bool trigger = hit->collider && hit->collider->is_trigger;
+    // Loose things (food, pebbles) roll about and would make the camera jump in and out.
+    if (trigger || is_loose(other) || is_part_of(other, &creature) || is_part_of(other, &game_object())) {
+      const float skip = hit->distance + 1e-3f;
+      origin += direction * skip;
+      length -= skip;
+      travelled += skip;
+      continue;
+    }
+    return std::max(0.0f, travelled + hit->distance - collision_radius);
+  }
+  return reach;
 }
 
 COLONY_REGISTER_COMPONENT(FollowCamera)

@@ -29,6 +29,13 @@ class FollowCamera final : public Component {
   float min_pitch = -20.0f;
   float max_pitch = 60.0f;
   float collision_radius = 0.2f;
+  // Pulled in by something in the way, the camera looks from higher up rather than
+  // come closer than this, where there is room.
+  float min_distance = 1.5f;
+  // On a vertical wall the camera sits between these angles (degrees) above the
+  // creature, seen from the world's level; on slopes the limits ease off.
+  float min_wall_elevation = 5.0f;
+  float max_wall_elevation = 40.0f;
 
   // The helper the camera follows; a missing helper ends the call.
   Transform& camera_target() const;
@@ -43,6 +50,10 @@ class FollowCamera final : public Component {
  private:
   void read_back_view(const Transform& helper);
   Quat view_rotation() const;
+  Vec3 keep_elevation(Vec3 offset, Quat view, float wall) const;
+  static Vec3 raise(Vec3 direction, Vec3 up, float degrees);
+  // How far from `centre` along `direction` the camera can stand, up to `reach`.
+  float clear_distance(Vec3 centre, Vec3 direction, float reach, const GameObject& creature) const;
 
   Ref<GameObject> helper_;
   Quat heading_{1.0f, 0.0f, 0.0f, 0.0f};  // up = the view's up, forward = its level heading

@@ -307,9 +307,8 @@ void LocomotionBody::place_legs(float dt) {
   const auto advance = [&](Leg& leg, LegMotion& motion) {
     // Less than the step distance ahead, or it would step again as soon as it lands,
     // and never out of the leg's reach.
-    const Vec3 lead = clamp_length(ahead, std::min(0.5f * step_distance, stray_limit(leg.rest - leg.root,
-                                                                                      normalize_or_zero(ahead),
-                                                                                      comfortable)));
+    const Vec3 lead = clamp_length(
+        ahead, std::min(0.5f * step_distance, stray_limit(leg.rest - leg.root, normalize_or_zero(ahead), comfortable)));
     motion.to = leg.rest + lead;
     motion.progress = std::min(1.0f, motion.progress + dt / stride);
     const float p = motion.progress;

@@ -7,6 +7,8 @@
 #include "locomotion_fixture.h"
 #include "platform/input/input_module.h"
 #include "platform/locomotion/follow_camera.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 
 namespace colony::test {
 namespace {
@@ -188,6 +190,95 @@ TEST_F(FollowCameraTest, TheViewLeansUpAWallWithTheBody) {
   // Out from the wall's face, never inside the wall.
   EXPECT_LT(camera_position().z, 3.0f - 0.5f * camera->collision_radius);
 }
+
+// How far (degrees) the camera stands above the creature, seen level with the world.
+float elevation(Vec3 from, Vec3 to) { return glm::degrees(std::asin(glm::normalize(to - from).y)); }
+
+// On a tall box's faces the camera keeps a view of the creature and the face: out from
+// the face, upright, not pulled in to the creature nor looking down onto the grass.
+TEST_F(FollowCameraTest, ClimbingTheNearFaceKeepsTheCameraOutFromItAndUpright) {
+  box("Rock", Vec3(0.0f, 5.0f, 3.5f), Vec3(10.0f, 10.0f, 1.0f));  // face at z = 3
+  walk_forward();
+  ASSERT_TRUE(steps_until(3.0f, [&] { return angle_between(up(), Vec3(0.0f, 0.0f, -1.0f)) < 2.0f; }));
+  for (int s = 0; s < 100; ++s) {
+    steps(1);
+    if (position().y < 1.0f) continue;
+    // Never below the ground nor in among it, a few units out from the face.
+    EXPECT_GT(camera_position().y, 0.5f) << "step " << s;
+    EXPECT_GT(glm::length(camera_position() - position()), 3.0f) << "step " << s;
+    EXPECT_LT(camera_position().z, 3.0f - 2.0f) << "step " << s;
+    const float above = elevation(position(), camera_position());
+    EXPECT_GT(above, camera->min_wall_elevation - 10.0f) << "step " << s;
+    EXPECT_LT(above, camera->max_wall_elevation + 10.0f) << "step " << s;
+    EXPECT_GT(camera_object->transform().up().y, 0.5f) << "upright, step " << s;
+  }
+  EXPECT_GT(position().y, 3.0f);
+}
+
+TEST_F(FollowCameraTest, OnTheFarFaceItDoesNotLookStraightDownOntoTheGrass) {
+  box("Rock", Vec3(0.0f, 5.0f, 3.5f), Vec3(10.0f, 10.0f, 1.0f));  // far face at z = 4
+  seconds(0.5f);
+  // Heading down the far face, as after climbing over the top.
+  body_object->transform().set_position(Vec3(0.0f, 4.0f, 4.25f));
+  body_object->transform().set_rotation(look_rotation(Vec3(0.0f, -1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f)));
+  seconds(3.0f);
+  ASSERT_LT(angle_between(up(), Vec3(0.0f, 0.0f, 1.0f)), 2.0f);
+  EXPECT_LE(elevation(position(), camera_position()), camera->max_wall_elevation + 1.0f);
+  EXPECT_GT(camera_position().z, 4.0f + 2.0f);
+  // It looks at the creature on the face, not down at the ground.
+  EXPECT_GT(angle_between(camera_object->transform().forward(), -kWorldUp), 45.0f);
+  EXPECT_GT(camera_object->transform().up().y, 0.5f);
+}
+
+enum class Outcome { kFullDistance, kRaised, kPulledIn };
+
+struct ObstacleCase {
+  const char* name;
+  float wall_z;    // a wall across the view there, `top` high
+  float top;       // or, when 0, a ball in the line of sight
+  bool kinematic;  // of the ball
+  Outcome outcome;
+};
+
+class CameraObstacleTest : public FollowCameraTest, public ::testing::WithParamInterface<ObstacleCase> {};
+
+TEST_P(CameraObstacleTest, KeepsItsLeastDistanceWhereThereIsRoom) {
+  const ObstacleCase& c = GetParam();
+  seconds(0.5f);
+  if (c.top > 0.0f) {
+    box("Wall", Vec3(0.0f, 0.5f * c.top, c.wall_z), Vec3(10.0f, c.top, 0.2f));
+  } else {
+    // A ball lying in the line of sight, half way to the camera.
+    GameObject& ball = world.object("Ball");
+    ball.transform().set_position(Vec3(0.0f, 0.6f, -2.0f));
+    auto& collider = world.add<SphereCollider>(ball);
+    collider.radius = 0.6f;
+    collider.refresh();
+    world.add<Rigidbody>(ball).set_is_kinematic(c.kinematic);
+  }
+  seconds(2.0f);
+  const float away = glm::length(camera_position() - position());
+  switch (c.outcome) {
+    case Outcome::kFullDistance:
+      EXPECT_NEAR(away, glm::length(behind(kWorldForward) - position()), 0.05f);
+      break;
+    case Outcome::kRaised:
+      EXPECT_GE(away, camera->min_distance);
+      EXPECT_GT(camera_position().y, behind(kWorldForward).y + 0.3f);
+      break;
+    case Outcome::kPulledIn:
+      EXPECT_LT(away, camera->min_distance);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, CameraObstacleTest,
+    ::testing::Values(ObstacleCase{"LowWallIsLookedOver", -1.0f, 1.2f, false, Outcome::kRaised},
+                      ObstacleCase{"WallToTheSkyPullsItIn", -0.6f, 30.0f, false, Outcome::kPulledIn},
+                      ObstacleCase{"LooseBallIsLookedThrough", 0.0f, 0.0f, false, Outcome::kFullDistance},
+                      ObstacleCase{"KinematicBallIsLookedOver", 0.0f, 0.0f, true, Outcome::kRaised}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace colony::test

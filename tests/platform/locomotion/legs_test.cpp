@@ -152,8 +152,7 @@ TEST_P(GaitReachTest, NoLegIsEverLongerThanItsBones) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, GaitReachTest,
                          ::testing::Values(GaitCase{"WalkOnTheFloor", false, false},
-                                           GaitCase{"RunOnTheFloor", true, false},
-                                           GaitCase{"WalkUpAWall", false, true},
+                                           GaitCase{"RunOnTheFloor", true, false}, GaitCase{"WalkUpAWall", false, true},
                                            GaitCase{"RunUpAWall", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
