@@ -26,9 +26,6 @@ constexpr float kTiny = 1e-6f;
 constexpr float kClimbAngle = 30.0f;
 // How far below the surface the edge probe looks back for the face beyond an edge.
 constexpr float kEdgeDepth = 0.05f;
-// The edge probe starts this far out past the body: a ray that starts within about
-// 0.01 of a face misses it, and just past an edge the face lies that close.
-constexpr float kEdgeLead = 0.05f;
 // In the air, a surface this close under the feet is gripped.
 constexpr float kGripReach = 0.1f;
 // Past a hit on the body's own collider or a trigger, the ray goes on from a little further.
@@ -196,9 +193,8 @@ void LocomotionBody::follow_surface(Vec3 motion, Vec3& position, Quat rotation) 
   }
   // Past an edge: the face beyond it lies behind and below the body.
   if (heading != Vec3(0.0f)) {
-    const Vec3 under = position - normal * (height + kEdgeDepth) + heading * kEdgeLead;
-    if (const std::optional<RaycastHit> beyond =
-            cast(under, -heading, body_radius + distance + kEdgeDepth + kEdgeLead)) {
+    const Vec3 under = position - normal * (height + kEdgeDepth);
+    if (const std::optional<RaycastHit> beyond = cast(under, -heading, body_radius + distance + kEdgeDepth)) {
       land(*beyond, position);
       return;
     }
