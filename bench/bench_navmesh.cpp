@@ -164,7 +164,8 @@ void BM_Crowd_Raw(benchmark::State& state) {
     }
     request(i, s.destinations[i]);
   }
-  run_frames(state, [&] { crowd->update(kFrame, nullptr); }, request);
+  run_frames(
+      state, [&] { crowd->update(kFrame, nullptr); }, request);
 }
 
 // The same crowd as scene objects with NavMeshAgent components: the navigation step

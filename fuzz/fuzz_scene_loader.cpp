@@ -23,8 +23,8 @@ class FloorTile : public Component {
     t.field("size", &FloorTile::size);
     t.nav_geometry([](const Json& fields, const Mat4& world, NavSource& out) {
       Vec3 size(1.0f);
-      if (auto it = fields.find("size"); it != fields.end() && it->is_array() && it->size() == 3 &&
-                                         (*it)[0].is_number() && (*it)[2].is_number())
+      if (auto it = fields.find("size");
+          it != fields.end() && it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[2].is_number())
         size = Vec3((*it)[0].get<float>(), 0.0f, (*it)[2].get<float>());
       const auto base = static_cast<uint32_t>(out.vertices.size());
       for (Vec3 corner : {Vec3(-1, 0, -1), Vec3(1, 0, -1), Vec3(1, 0, 1), Vec3(-1, 0, 1)})

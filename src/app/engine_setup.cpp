@@ -38,8 +38,9 @@ void configure_services(Engine& engine, bool desktop) {
     d.set_vibrate_hook([] { Trace::event("vibrate", {}); });
   }
   ads::AdScript script;
-  script.video_placements = {build.ad_ids.count("video_interstitial") ? build.ad_ids.at("video_interstitial") : "video",
-                             build.ad_ids.count("video_rewarded") ? build.ad_ids.at("video_rewarded") : "rewardedVideo"};
+  script.video_placements = {
+      build.ad_ids.count("video_interstitial") ? build.ad_ids.at("video_interstitial") : "video",
+      build.ad_ids.count("video_rewarded") ? build.ad_ids.at("video_rewarded") : "rewardedVideo"};
   script.video_rewarded_placements = {script.video_placements[1]};
   // On the desktop a shown ad stays up for a few seconds, with a close control.
   script.show_seconds = desktop ? std::optional<double>(4.0) : std::optional<double>(0.0);

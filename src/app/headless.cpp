@@ -17,7 +17,7 @@ namespace colony {
 namespace {
 constexpr long long kDefaultFrames = 600;
 constexpr double kWatchInterval = 0.25;
-}
+}  // namespace
 
 int run_headless(const ProgramOptions& options) {
   std::vector<ScriptEvent> script;

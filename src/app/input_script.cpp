@@ -18,11 +18,16 @@ struct KindName {
   ScriptEvent::Kind kind;
 };
 constexpr KindName kKinds[] = {
-    {"axis", ScriptEvent::Kind::Axis},           {"key_down", ScriptEvent::Kind::KeyDown},
-    {"key_up", ScriptEvent::Kind::KeyUp},        {"press", ScriptEvent::Kind::Press},
-    {"release", ScriptEvent::Kind::Release},     {"click", ScriptEvent::Kind::Click},
-    {"touch_down", ScriptEvent::Kind::TouchDown}, {"touch_move", ScriptEvent::Kind::TouchMove},
-    {"touch_up", ScriptEvent::Kind::TouchUp},    {"consent", ScriptEvent::Kind::Consent},
+    {"axis", ScriptEvent::Kind::Axis},
+    {"key_down", ScriptEvent::Kind::KeyDown},
+    {"key_up", ScriptEvent::Kind::KeyUp},
+    {"press", ScriptEvent::Kind::Press},
+    {"release", ScriptEvent::Kind::Release},
+    {"click", ScriptEvent::Kind::Click},
+    {"touch_down", ScriptEvent::Kind::TouchDown},
+    {"touch_move", ScriptEvent::Kind::TouchMove},
+    {"touch_up", ScriptEvent::Kind::TouchUp},
+    {"consent", ScriptEvent::Kind::Consent},
     {"quit", ScriptEvent::Kind::Quit},
 };
 
@@ -35,8 +40,7 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
     if (it.key() != "events" && it.key() != "comment")
       throw AssetError(file_name, "/" + it.key(), "unknown key (a script has \"events\")");
   auto events = doc.find("events");
-  if (events == doc.end() || !events->is_array())
-    throw AssetError(file_name, "/events", "expected a list of events");
+  if (events == doc.end() || !events->is_array()) throw AssetError(file_name, "/events", "expected a list of events");
   std::vector<ScriptEvent> out;
   for (size_t i = 0; i < events->size(); ++i) {
     const std::string place = "/events/" + std::to_string(i);
@@ -60,8 +64,8 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
           if (!v->is_string() || (v->get<std::string>() != "Horizontal" && v->get<std::string>() != "Vertical"))
             throw AssetError(file_name, vplace, "expected \"Horizontal\" or \"Vertical\"");
           event.name = v->get<std::string>();
-          if (auto value = e.find("value"); value == e.end() || !value->is_number() ||
-                                            value->get<float>() < -1.0f || value->get<float>() > 1.0f)
+          if (auto value = e.find("value");
+              value == e.end() || !value->is_number() || value->get<float>() < -1.0f || value->get<float>() > 1.0f)
             throw AssetError(file_name, place + "/value", "expected the axis value, a number from -1 to 1");
           else
             event.value = value->get<float>();
@@ -79,7 +83,9 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
           event.name = v->get<std::string>();
           if ((k.kind == ScriptEvent::Kind::KeyDown || k.kind == ScriptEvent::Kind::KeyUp) &&
               !key_from_name(event.name))
-            throw AssetError(file_name, vplace, "unknown key \"" + event.name + "\" (keys: LeftShift, Space, Escape, W, A, S, D, Up, Down, Left, Right, ...)");
+            throw AssetError(file_name, vplace,
+                             "unknown key \"" + event.name +
+                                 "\" (keys: LeftShift, Space, Escape, W, A, S, D, Up, Down, Left, Right, ...)");
           break;
         case ScriptEvent::Kind::TouchDown:
         case ScriptEvent::Kind::TouchMove:

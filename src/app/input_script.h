@@ -14,8 +14,8 @@ struct ScriptEvent {
   enum class Kind { Axis, KeyDown, KeyUp, Press, Release, Click, TouchDown, TouchMove, TouchUp, Consent, Quit };
   double time = 0.0;  // seconds of real time from the start of the run
   Kind kind = Kind::Axis;
-  std::string name;   // axis name, key name or object path
-  float value = 0.0f; // axis value
+  std::string name;     // axis name, key name or object path
+  float value = 0.0f;   // axis value
   Vec2 position{0.0f};  // touches, in pixels from the bottom left
   int touch_id = 0;
   std::string place;  // where the event stands in the file, for errors raised later

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   app.add_option("--prefs", options.prefs_path, "Preference store file");
   app.add_option("--script", options.script_path, "Input script (JSON)");
   app.add_option("--trace", options.trace_path, "Write the trace (JSON lines) to a file, or - for standard output");
-  app.add_option("--watch", options.watch_paths, "Trace the position of the object at this path every 0.25 s (headless)");
+  app.add_option("--watch", options.watch_paths,
+                 "Trace the position of the object at this path every 0.25 s (headless)");
   app.add_option("--screenshot", options.screenshot_path, "Write a PNG screenshot (desktop)");
   app.add_option("--at", options.screenshot_at, "Game time in seconds of the --screenshot, then exit")
       ->check(CLI::NonNegativeNumber);

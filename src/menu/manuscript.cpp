@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/audio/audio_clip_codec.h"
 #include "platform/device/device.h"
 #include "platform/engine/engine.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
-#include "platform/audio/audio_clip_codec.h"
 #include "platform/scene/reflect.h"
 #include "platform/time/time.h"
 #include "platform/ui/button.h"

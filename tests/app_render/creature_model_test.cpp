@@ -12,7 +12,10 @@ TEST(SegmentMatrix, StretchesTheUnitCylinderBetweenTwoPoints) {
   const struct {
     glm::vec3 a, b;
   } cases[] = {
-      {{0, 0, 0}, {0, 3, 0}}, {{1, 2, 3}, {1, -2, 3}}, {{0, 0, 0}, {2, 0, 0}}, {{-1, 0.5f, 2}, {1, 1.5f, -2}},
+      {{0, 0, 0}, {0, 3, 0}},
+      {{1, 2, 3}, {1, -2, 3}},
+      {{0, 0, 0}, {2, 0, 0}},
+      {{-1, 0.5f, 2}, {1, 1.5f, -2}},
   };
   const float radius = 0.2f;
   for (const auto& c : cases) {
@@ -31,7 +34,8 @@ TEST(SegmentMatrix, StretchesTheUnitCylinderBetweenTwoPoints) {
 TEST(CreatureModel, DrawsGivenLegsAsTwoSegmentsWithAKneeJoint) {
   Creature creature;
   creature.position = {5, 0, 5};
-  creature.legs = {{{5.1f, 0.3f, 5}, {5.4f, 0.5f, 5.1f}, {5.7f, 0, 5.3f}}, {{4.9f, 0.3f, 5}, {4.6f, 0.5f, 4.9f}, {4.3f, 0, 4.6f}}};
+  creature.legs = {{{5.1f, 0.3f, 5}, {5.4f, 0.5f, 5.1f}, {5.7f, 0, 5.3f}},
+                   {{4.9f, 0.3f, 5}, {4.6f, 0.5f, 4.9f}, {4.3f, 0, 4.6f}}};
   std::vector<MeshInstance> parts;
   append_creature_parts(creature, parts);
 
@@ -83,14 +87,13 @@ TEST(CreatureModel, LaysTheBodyAlongTheForwardAxis) {
   }
 }
 
-
 TEST(TwoBoneKnee, KeepsBothBonesAndBendsTowardTheHint) {
   const struct {
     glm::vec3 hip, foot;
     float upper, lower;
   } cases[] = {
-      {{0, 1, 0}, {0.6f, 0, 0}, 0.5f, 0.7f},   // within reach
-      {{0, 1, 0}, {0.3f, 0.7f, 0}, 0.5f, 0.7f},   // a foot close under the hip
+      {{0, 1, 0}, {0.6f, 0, 0}, 0.5f, 0.7f},     // within reach
+      {{0, 1, 0}, {0.3f, 0.7f, 0}, 0.5f, 0.7f},  // a foot close under the hip
       {{2, 0.3f, -1}, {2.3f, 0.05f, -0.8f}, 0.3f, 0.3f},
   };
   const glm::vec3 bend(0, 1, 0);

@@ -6,9 +6,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <stb_image.h>
 
 #include "app/render/camera_matrices.h"
 #include "app/render/renderer.h"
@@ -42,11 +42,11 @@ bool same_hue(glm::vec3 pixel, glm::vec4 color, float tolerance = 0.06f) {
 }
 float brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3; }
 
-glm::quat looking(glm::vec3 from, glm::vec3 to) { return glm::quatLookAtLH(glm::normalize(to - from), glm::vec3(0, 1, 0)); }
-
-MeshInstance ground_plane() {
-  return {MeshKind::Plane, glm::scale(glm::mat4(1), glm::vec3(10, 1, 10)), kGround};
+glm::quat looking(glm::vec3 from, glm::vec3 to) {
+  return glm::quatLookAtLH(glm::normalize(to - from), glm::vec3(0, 1, 0));
 }
+
+MeshInstance ground_plane() { return {MeshKind::Plane, glm::scale(glm::mat4(1), glm::vec3(10, 1, 10)), kGround}; }
 
 MeshInstance box_at(glm::vec3 position, glm::vec4 color, float size = 1) {
   return {MeshKind::Box, glm::scale(glm::translate(glm::mat4(1), position), glm::vec3(size)), color};
@@ -80,8 +80,8 @@ class RenderTest : public testing::Test {
     window_->begin_ui();
     paint(window_->ui());
     window_->end_ui();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("colony_render_test_" + std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("colony_render_test_" + std::to_string(getpid()) + ".png")).string();
     std::string error;
     EXPECT_TRUE(write_screenshot_png(path, size, &error)) << error;
     window_->present();
@@ -122,7 +122,8 @@ TEST_F(RenderTest, DrawsSkyGroundCreatureAndButton) {
   creature.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));  // side on
   frame.creatures = {creature};
   const UiRect button{{20, 20}, {220, 80}};
-  const Picture picture = capture(frame, [&](UiPainter& ui) { ui.button(button, kButton, UiPainter::ButtonLook::Normal); });
+  const Picture picture =
+      capture(frame, [&](UiPainter& ui) { ui.button(button, kButton, UiPainter::ButtonLook::Normal); });
   ASSERT_FALSE(picture.rgb.empty());
   const int w = picture.width, h = picture.height;
 
@@ -141,7 +142,8 @@ TEST_F(RenderTest, DrawsSkyGroundCreatureAndButton) {
   EXPECT_GT(creature_pixels, 40 * 40 / 3) << "the middle does not show the creature";
 
   const glm::vec3 face = picture.at((button.min + button.max) * 0.5f);
-  EXPECT_LT(glm::distance(face, glm::vec3(kButton)), 0.02f) << "button centre " << face.r << " " << face.g << " " << face.b;
+  EXPECT_LT(glm::distance(face, glm::vec3(kButton)), 0.02f)
+      << "button centre " << face.r << " " << face.g << " " << face.b;
   EXPECT_FALSE(same_hue(picture.at(button.max + glm::vec2(30, 30)), kButton)) << "the button spills out of its rect";
 
   std::set<int> colours;

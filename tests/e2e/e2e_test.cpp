@@ -19,8 +19,8 @@ namespace {
 using nlohmann::json;
 
 struct Step {
-  std::string what;  // shown when the step is not found
-  json match;        // every key must equal the trace line's value (numbers within 1e-3; "text*" a prefix)
+  std::string what;       // shown when the step is not found
+  json match;             // every key must equal the trace line's value (numbers within 1e-3; "text*" a prefix)
   bool pays_100 = false;  // a "coins" write 100 above the balance before it
 };
 
@@ -111,8 +111,8 @@ TEST_P(EndToEnd, PlaysThroughInOrder) {
     store->set_int("Lock", g.lock);
   }
   const std::string script = std::string(COLONY_SOURCE_DIR) + "/tests/e2e/" + g.script;
-  const ProgramResult r = run_colony({"--headless", "--prefs", prefs, "--script", script, "--seconds",
-                                      std::to_string(g.seconds), "--trace", "-"});
+  const ProgramResult r = run_colony(
+      {"--headless", "--prefs", prefs, "--script", script, "--seconds", std::to_string(g.seconds), "--trace", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<json> trace = parse_trace(r.out);
   size_t at = 0;
@@ -149,21 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
              concat(enter_level(0, /*first_run=*/true),
                     concat({{"the objective", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}},
                            clear_and_return(1)))},
-        Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1,
-             concat(enter_level(1), clear_and_return(2))},
-        Game{"level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
-             concat(enter_level(3), concat({{"the objective", text("HUD/Screens/Play/Objective",
-                                                                   "Take food to queen")}},
-                                           clear_and_return(4)))},
+        Game{"level1_find_queen", "level1_find_queen.json", 40.0, 1, concat(enter_level(1), clear_and_return(2))},
+        Game{
+            "level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
+            concat(enter_level(3), concat({{"the objective", text("HUD/Screens/Play/Objective", "Take food to queen")}},
+                                          clear_and_return(4)))},
         Game{"pause_and_restart", "pause_and_restart.json", 40.0, 0,
-             concat(enter_level(0), {{"the pause stops time", {{"event", "timescale"}, {"value", 0}}},
-                                     {"the pause panel", shown("HUD/Screens/Pause")},
-                                     {"resumed", {{"event", "timescale"}, {"value", 1}}},
-                                     {"the panel goes", {{"event", "active"}, {"path", "HUD/Screens/Pause"},
-                                                         {"active", false}}},
-                                     {"Escape reloads the level", scene(1)},
-                                     {"set up again", text("HUD/Screens/Play/Objective",
-                                                           "Eat Something to gain health")}})}),
+             concat(enter_level(0),
+                    {{"the pause stops time", {{"event", "timescale"}, {"value", 0}}},
+                     {"the pause panel", shown("HUD/Screens/Pause")},
+                     {"resumed", {{"event", "timescale"}, {"value", 1}}},
+                     {"the panel goes", {{"event", "active"}, {"path", "HUD/Screens/Pause"}, {"active", false}}},
+                     {"Escape reloads the level", scene(1)},
+                     {"set up again", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

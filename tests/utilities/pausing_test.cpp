@@ -12,9 +12,9 @@ namespace {
 
 struct PauseCase {
   const char* name;
-  float scale_before;     // when Pause is pressed
-  float set_while_paused; // by something else; negative: nothing
-  float scale_after;      // after Resume
+  float scale_before;      // when Pause is pressed
+  float set_while_paused;  // by something else; negative: nothing
+  float scale_after;       // after Resume
 };
 
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
@@ -38,14 +38,14 @@ TEST_P(PausingTest, ResumeGivesBackOnlyItsOwnPause) {
   EXPECT_EQ(Time::time_scale(), c.scale_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PausingTest,
-    ::testing::Values(PauseCase{"normal_speed", 1.0f, -1.0f, 1.0f}, PauseCase{"fast", 2.0f, -1.0f, 2.0f},
-                      // A result screen already stopped time: nothing of Pause's to undo.
-                      PauseCase{"already_stopped", 0.0f, -1.0f, 0.0f},
-                      // Something set the scale while paused: Resume leaves it.
-                      PauseCase{"changed_meanwhile", 1.0f, 0.5f, 0.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PausingTest,
+                         ::testing::Values(PauseCase{"normal_speed", 1.0f, -1.0f, 1.0f},
+                                           PauseCase{"fast", 2.0f, -1.0f, 2.0f},
+                                           // A result screen already stopped time: nothing of Pause's to undo.
+                                           PauseCase{"already_stopped", 0.0f, -1.0f, 0.0f},
+                                           // Something set the scale while paused: Resume leaves it.
+                                           PauseCase{"changed_meanwhile", 1.0f, 0.5f, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pausing, ResumeWithoutAPauseLeavesStoppedTimeStopped) {
   TestWorld world;

@@ -123,12 +123,12 @@ void append_creature_parts(const Creature& creature, std::vector<MeshInstance>& 
   const glm::quat none(1, 0, 0, 0);
   const glm::quat head_dip = glm::angleAxis(glm::radians(10 + 15 * attack), glm::vec3(1, 0, 0));
 
-  add_ellipsoid(body, {0, 0.02f, -0.27f}, {0.19f, 0.16f, 0.25f}, glm::angleAxis(glm::radians(-8.0f), glm::vec3(1, 0, 0)),
-                color, out);                                                            // abdomen
+  add_ellipsoid(body, {0, 0.02f, -0.27f}, {0.19f, 0.16f, 0.25f},
+                glm::angleAxis(glm::radians(-8.0f), glm::vec3(1, 0, 0)), color, out);         // abdomen
   add_ellipsoid(body, {0, 0, 0.07f + lunge * 0.5f}, {0.12f, 0.1f, 0.17f}, none, color, out);  // thorax
   const glm::vec3 head{0, 0.02f, 0.33f + lunge};
   add_ellipsoid(body, head, {0.13f, 0.11f, 0.12f}, head_dip, shade(color, 0.9f), out);
-  add_segment(body.point({0, 0, 0.07f + lunge * 0.5f}), body.point(head), 0.035f * size, limb_color, out);  // neck
+  add_segment(body.point({0, 0, 0.07f + lunge * 0.5f}), body.point(head), 0.035f * size, limb_color, out);   // neck
   add_segment(body.point({0, 0.02f, 0.07f}), body.point({0, 0.03f, -0.1f}), 0.04f * size, limb_color, out);  // waist
 
   for (float x : {1.0f, -1.0f}) {
@@ -154,7 +154,8 @@ void append_creature_parts(const Creature& creature, std::vector<MeshInstance>& 
     add_ball(foot, joint_radius * 0.7f, limb_color, out);
   };
   if (creature.legs.empty() || creature.dead) {
-    for (const Leg& leg : default_legs(creature.dead)) add_leg(body.point(leg.hip), body.point(leg.knee), body.point(leg.foot));
+    for (const Leg& leg : default_legs(creature.dead))
+      add_leg(body.point(leg.hip), body.point(leg.knee), body.point(leg.foot));
   } else {
     for (const Leg& leg : creature.legs) add_leg(leg.hip, leg.knee, leg.foot);
   }

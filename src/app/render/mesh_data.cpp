@@ -14,9 +14,12 @@ struct Tessellation {
 
 Tessellation tessellation(MeshDetail detail) {
   switch (detail) {
-    case MeshDetail::Low: return {8, 6};
-    case MeshDetail::Medium: return {16, 10};
-    case MeshDetail::High: break;
+    case MeshDetail::Low:
+      return {8, 6};
+    case MeshDetail::Medium:
+      return {16, 10};
+    case MeshDetail::High:
+      break;
   }
   return {24, 16};
 }
@@ -105,7 +108,8 @@ MeshData make_cylinder(Tessellation t) {
       const float phi = 2 * pi * float(s) / segments;
       mesh.vertices.push_back({glm::vec3(std::cos(phi) * 0.5f, y, std::sin(phi) * 0.5f), n});
     }
-    for (std::uint32_t s = 0; s < std::uint32_t(segments); ++s) mesh.indices.insert(mesh.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
+    for (std::uint32_t s = 0; s < std::uint32_t(segments); ++s)
+      mesh.indices.insert(mesh.indices.end(), {centre, centre + 1 + s, centre + 2 + s});
   }
   return mesh;
 }
@@ -124,11 +128,21 @@ MeshData make_unit_mesh(MeshKind kind, MeshDetail detail) {
   MeshData mesh;
   const Tessellation t = tessellation(detail);
   switch (kind) {
-    case MeshKind::Box: mesh = make_box(); break;
-    case MeshKind::Sphere: mesh = make_stretched_sphere(0, t); break;
-    case MeshKind::Capsule: mesh = make_stretched_sphere(0.5f, t); break;
-    case MeshKind::Cylinder: mesh = make_cylinder(t); break;
-    case MeshKind::Plane: mesh = make_plane(); break;
+    case MeshKind::Box:
+      mesh = make_box();
+      break;
+    case MeshKind::Sphere:
+      mesh = make_stretched_sphere(0, t);
+      break;
+    case MeshKind::Capsule:
+      mesh = make_stretched_sphere(0.5f, t);
+      break;
+    case MeshKind::Cylinder:
+      mesh = make_cylinder(t);
+      break;
+    case MeshKind::Plane:
+      mesh = make_plane();
+      break;
   }
   orient_triangles(mesh);
   return mesh;
@@ -148,7 +162,8 @@ bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string
     return fail("height field of " + std::to_string(field.columns) + "x" + std::to_string(field.rows) + " expects " +
                 std::to_string(expected) + " heights, got " + std::to_string(field.heights.size()));
   for (std::size_t i = 0; i < expected; ++i)
-    if (!std::isfinite(field.heights[i])) return fail("height field height " + std::to_string(i) + " is not a finite number");
+    if (!std::isfinite(field.heights[i]))
+      return fail("height field height " + std::to_string(i) + " is not a finite number");
 
   const int columns = field.columns, rows = field.rows;
   auto height = [&](int c, int r) { return field.heights[std::size_t(r) * std::size_t(columns) + std::size_t(c)]; };

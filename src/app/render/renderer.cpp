@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include <spdlog/spdlog.h>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <spdlog/spdlog.h>
 
 #include "app/render/camera_matrices.h"
 #include "app/render/creature_model.h"
@@ -23,10 +23,11 @@ namespace colony::render {
 namespace {
 
 constexpr int kShadowMapSize = 1024;
-constexpr float kShadowRadius = 40;          // half the side of the square the shadow map covers
-constexpr float kShadowCentreAhead = 25;     // how far ahead of the camera that square is centred
+constexpr float kShadowRadius = 40;       // half the side of the square the shadow map covers
+constexpr float kShadowCentreAhead = 25;  // how far ahead of the camera that square is centred
 constexpr float kBarBorder = 0.04f;
-constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder, MeshKind::Plane};
+constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder,
+                                MeshKind::Plane};
 // Radius of the sphere around each unit mesh, in kMeshKinds order.
 constexpr std::array kMeshRadius{0.867f, 0.5f, 1.0f, 1.119f, 7.072f};
 constexpr std::array kDetails{MeshDetail::Low, MeshDetail::Medium, MeshDetail::High};
@@ -183,7 +184,8 @@ GLuint compile_shader(GLenum stage, const char* source, const char* name) {
     std::array<char, 4096> log{};
     glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
     glDeleteShader(shader);
-    throw std::runtime_error(std::string("renderer: the ") + name + (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
+    throw std::runtime_error(std::string("renderer: the ") + name +
+                             (stage == GL_VERTEX_SHADER ? " vertex" : " fragment") +
                              " shader does not compile: " + log.data());
   }
   return shader;
@@ -231,18 +233,22 @@ struct GpuMesh {
     glGenBuffers(1, &instance_buffer);
     glBindVertexArray(vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     auto instance_attribute = [](GLuint location, GLint components, std::size_t offset) {
       glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offset));
+      glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(offset));
       glVertexAttribDivisor(location, 1);
     };
     for (GLuint column = 0; column < 4; ++column)
@@ -312,7 +318,8 @@ glm::mat4 shadow_matrix(const Camera& camera, glm::vec3 light_direction) {
   const glm::vec3 centre = camera.position + ahead * kShadowCentreAhead;
   const glm::vec3 up = std::abs(light_direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   const glm::mat4 view = glm::lookAtLH(centre - light_direction * (kShadowRadius * 2), centre, up);
-  glm::mat4 matrix = glm::orthoLH_NO(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.0f, kShadowRadius * 4) * view;
+  glm::mat4 matrix =
+      glm::orthoLH_NO(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.0f, kShadowRadius * 4) * view;
   const glm::vec2 origin = glm::vec2(matrix * glm::vec4(0, 0, 0, 1)) * (kShadowMapSize * 0.5f);
   const glm::vec2 snap = (glm::round(origin) - origin) * (2.0f / kShadowMapSize);
   matrix[3][0] += snap.x;
@@ -386,7 +393,8 @@ struct Renderer::Impl {
 
     glGenTextures(1, &shadow_texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -401,7 +409,8 @@ struct Renderer::Impl {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-      throw std::runtime_error("renderer: the shadow-map framebuffer is incomplete (status " + std::to_string(status) + ")");
+      throw std::runtime_error("renderer: the shadow-map framebuffer is incomplete (status " + std::to_string(status) +
+                               ")");
 
     glGenVertexArrays(1, &empty_vertex_array);
     glGenVertexArrays(1, &flat_vertex_array);
@@ -409,9 +418,11 @@ struct Renderer::Impl {
     glBindVertexArray(flat_vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, flat_buffer);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                          reinterpret_cast<void*>(offsetof(FlatVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<void*>(offsetof(FlatVertex, color)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(FlatVertex),
+                          reinterpret_cast<void*>(offsetof(FlatVertex, color)));
     glBindVertexArray(0);
     check_gl("creating the renderer");
   }
@@ -456,7 +467,8 @@ struct Renderer::Impl {
         const float pixels = radius / std::max(glm::distance(centre, view.camera), 1e-3f) * view.focal_pixels;
         seen[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
       }
-      if (casts) casting[kind][detail_for(mesh.kind, radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(instance);
+      if (casts)
+        casting[kind][detail_for(mesh.kind, radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(instance);
     };
     for (const MeshInstance& mesh : frame.meshes) add(mesh);
     creature_parts.clear();
@@ -580,7 +592,8 @@ struct Renderer::Impl {
     auto quad = [&](glm::vec3 centre, glm::vec2 from, glm::vec2 to, glm::vec4 color) {
       const glm::vec3 a = centre + right * from.x + up * from.y, b = centre + right * to.x + up * from.y;
       const glm::vec3 c = centre + right * to.x + up * to.y, d = centre + right * from.x + up * to.y;
-      flat_vertices.insert(flat_vertices.end(), {{a, color}, {b, color}, {c, color}, {a, color}, {c, color}, {d, color}});
+      flat_vertices.insert(flat_vertices.end(),
+                           {{a, color}, {b, color}, {c, color}, {a, color}, {c, color}, {d, color}});
     };
     for (const WorldBar& bar : frame.bars) {
       const glm::vec2 half(bar.width * 0.5f, bar.height * 0.5f);
@@ -589,11 +602,13 @@ struct Renderer::Impl {
       if (fill > 0) quad(bar.position, -half, {-half.x + bar.width * fill, half.y}, bar.color);
     }
     const auto triangle_count = GLsizei(flat_vertices.size());
-    for (const DebugLine& line : frame.lines) flat_vertices.insert(flat_vertices.end(), {{line.a, line.color}, {line.b, line.color}});
+    for (const DebugLine& line : frame.lines)
+      flat_vertices.insert(flat_vertices.end(), {{line.a, line.color}, {line.b, line.color}});
 
     glBindVertexArray(flat_vertex_array);
     glBindBuffer(GL_ARRAY_BUFFER, flat_buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(flat_vertices.size() * sizeof(FlatVertex)), flat_vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(flat_vertices.size() * sizeof(FlatVertex)), flat_vertices.data(),
+                 GL_STREAM_DRAW);
     flat.use();
     glUniformMatrix4fv(flat.at("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
     glEnable(GL_DEPTH_TEST);
@@ -622,7 +637,8 @@ void Renderer::draw(const RenderFrame& frame, glm::ivec2 viewport) {
   const glm::mat4 view_projection = render::view_projection(frame.camera, viewport);
   const glm::mat4 light_matrix = shadow_matrix(frame.camera, light_direction);
 
-  const float focal = float(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(frame.camera.fov_degrees, 1.0f, 179.0f)) * 0.5f);
+  const float focal =
+      float(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(frame.camera.fov_degrees, 1.0f, 179.0f)) * 0.5f);
   impl_->gather(frame, View{frame.camera.position, Frustum(view_projection), focal, light_matrix});
   impl_->draw_shadow_map(light_matrix);
   glViewport(0, 0, viewport.x, viewport.y);

@@ -17,7 +17,8 @@ bool write_screenshot_png(const std::string& path, glm::ivec2 size, std::string*
   };
   if (path.empty()) return fail("screenshot: no file name given");
   if (size.x <= 0 || size.y <= 0)
-    return fail("screenshot " + path + ": size must be positive, got " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    return fail("screenshot " + path + ": size must be positive, got " + std::to_string(size.x) + "x" +
+                std::to_string(size.y));
 
   const auto stride = std::size_t(size.x) * 3;
   std::vector<std::uint8_t> pixels(stride * std::size_t(size.y));

@@ -143,9 +143,14 @@ void UiPainter::button(UiRect rect, glm::vec4 color, ButtonLook look) {
   const float rounding = std::clamp(height * 0.3f, 2.0f * scale_, 16.0f * scale_);
   glm::vec4 face = color;
   switch (look) {
-    case ButtonLook::Normal: break;
-    case ButtonLook::Hover: face = mix_rgb(color, glm::vec3(1), 0.15f); break;
-    case ButtonLook::Pressed: face = mix_rgb(color, glm::vec3(0), 0.2f); break;
+    case ButtonLook::Normal:
+      break;
+    case ButtonLook::Hover:
+      face = mix_rgb(color, glm::vec3(1), 0.15f);
+      break;
+    case ButtonLook::Pressed:
+      face = mix_rgb(color, glm::vec3(0), 0.2f);
+      break;
     case ButtonLook::Disabled:
       face = mix_rgb(color, glm::vec3(glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f))), 0.7f);
       face.a *= 0.85f;
@@ -171,8 +176,8 @@ void UiPainter::slider(UiRect rect, float value01, glm::vec4 color) {
   const float track = std::max(height * 0.18f, 2.0f * scale_);
   const float left = box.min.x + knob, right = std::max(box.max.x - knob, left);
   const float x = left + (right - left) * std::clamp(value01, 0.0f, 1.0f);
-  draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(right, middle + track), to_color({0.1f, 0.1f, 0.12f, 0.6f * color.a}),
-                      track);
+  draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(right, middle + track),
+                      to_color({0.1f, 0.1f, 0.12f, 0.6f * color.a}), track);
   draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(x, middle + track), to_color(color), track);
   draw->AddCircleFilled(ImVec2(x, middle + 2 * scale_), knob, to_color({0, 0, 0, 0.25f * color.a}));
   draw->AddCircleFilled(ImVec2(x, middle), knob, to_color({0.96f, 0.96f, 0.96f, color.a}));

@@ -69,8 +69,9 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return fail("no display for the window: neither DISPLAY nor WAYLAND_DISPLAY leads to one (run under xvfb-run -a, "
-                "or set SDL_VIDEODRIVER=offscreen to draw without one)");
+    return fail(
+        "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY leads to one (run under xvfb-run -a, "
+        "or set SDL_VIDEODRIVER=offscreen to draw without one)");
   }
 
   std::unique_ptr<Window> window(new Window());
@@ -98,7 +99,8 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
   window->painter_.set_fonts(load_fonts());
-  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) ||
+      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
     ImGui::DestroyContext();
     return fail("the UI layer could not start on this OpenGL context");
   }

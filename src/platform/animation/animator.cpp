@@ -13,11 +13,16 @@ struct FieldCodec<AnimatorState> {
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!it->is_string()) c.fail(expected);
       const std::string value = it->get<std::string>();
-      if (it.key() == "name") v.name = value;
-      else if (it.key() == "pose") v.pose = value;
-      else if (it.key() == "when_bool") v.when_bool = value;
-      else if (it.key() == "when_trigger") v.when_trigger = value;
-      else c.fail(std::string(expected) + ", not \"" + it.key() + "\"");
+      if (it.key() == "name")
+        v.name = value;
+      else if (it.key() == "pose")
+        v.pose = value;
+      else if (it.key() == "when_bool")
+        v.when_bool = value;
+      else if (it.key() == "when_trigger")
+        v.when_trigger = value;
+      else
+        c.fail(std::string(expected) + ", not \"" + it.key() + "\"");
     }
     if (v.pose.empty()) v.pose = v.name;
   }
@@ -33,8 +38,10 @@ void Animator::on_disable() { AnimationModule::remove(*this); }
 
 void Animator::set_bool(std::string_view name, bool value) {
   auto it = bools_.find(name);
-  if (it == bools_.end()) bools_.emplace(std::string(name), value);
-  else it->second = value;
+  if (it == bools_.end())
+    bools_.emplace(std::string(name), value);
+  else
+    it->second = value;
 }
 
 bool Animator::get_bool(std::string_view name) const {
@@ -44,8 +51,10 @@ bool Animator::get_bool(std::string_view name) const {
 
 void Animator::set_float(std::string_view name, float value) {
   auto it = floats_.find(name);
-  if (it == floats_.end()) floats_.emplace(std::string(name), value);
-  else it->second = value;
+  if (it == floats_.end())
+    floats_.emplace(std::string(name), value);
+  else
+    it->second = value;
 }
 
 float Animator::get_float(std::string_view name) const {
@@ -55,8 +64,10 @@ float Animator::get_float(std::string_view name) const {
 
 void Animator::set_trigger(std::string_view name) {
   auto it = triggers_.find(name);
-  if (it == triggers_.end()) triggers_.emplace(std::string(name), true);
-  else it->second = true;
+  if (it == triggers_.end())
+    triggers_.emplace(std::string(name), true);
+  else
+    it->second = true;
 }
 
 void Animator::reset_trigger(std::string_view name) {

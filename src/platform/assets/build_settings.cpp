@@ -43,11 +43,16 @@ BuildSettings BuildSettings::load(const std::filesystem::path& assets_dir) {
       }
       if (!it->is_string()) throw AssetError(name, place, "expected a string");
       const std::string value = it->get<std::string>();
-      if (it.key() == "app_version") settings.app_version = value;
-      else if (it.key() == "store_link") settings.store_link = value;
-      else if (it.key() == "privacy_policy_link") settings.privacy_policy_link = value;
-      else if (it.key() == "remote_config") settings.remote_config_source = value;
-      else settings.extra[it.key()] = value;
+      if (it.key() == "app_version")
+        settings.app_version = value;
+      else if (it.key() == "store_link")
+        settings.store_link = value;
+      else if (it.key() == "privacy_policy_link")
+        settings.privacy_policy_link = value;
+      else if (it.key() == "remote_config")
+        settings.remote_config_source = value;
+      else
+        settings.extra[it.key()] = value;
     }
   }
   return settings;

@@ -15,8 +15,9 @@ struct BuildSettings {
   std::string store_link;
   std::string privacy_policy_link;
   std::string remote_config_source;  // a file under assets_dir, or an http(s) address
-  std::map<std::string, std::string> ad_ids;  // banner, interstitial, rewarded, video_game, video_interstitial, video_rewarded
-  std::map<std::string, std::string> extra;   // any other string setting
+  std::map<std::string, std::string>
+      ad_ids;  // banner, interstitial, rewarded, video_game, video_interstitial, video_rewarded
+  std::map<std::string, std::string> extra;  // any other string setting
 
   std::filesystem::path scene_path(int build_index) const;
   static BuildSettings load(const std::filesystem::path& assets_dir);

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/json_file.h"
@@ -15,17 +15,19 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",   "tag",      "layer",      "active",
-                                                        "position", "rotation", "scale",    "components",
-                                                        "children", "navigation_static"};
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "navigation_static"};
 constexpr const char* kReservedComponentKeys[] = {"type", "enabled"};
 
 std::string escape_pointer(const std::string& key) {
   std::string out;
   for (char ch : key) {
-    if (ch == '~') out += "~0";
-    else if (ch == '/') out += "~1";
-    else out += ch;
+    if (ch == '~')
+      out += "~0";
+    else if (ch == '/')
+      out += "~1";
+    else
+      out += ch;
   }
   return out;
 }
@@ -80,8 +82,7 @@ std::string describe(const json& value) {
 
 Vec3 read_vec3(const std::string& file, Place& place, const json& value, const char* key) {
   PlaceGuard guard(place, key);
-  if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
-      !value[2].is_number())
+  if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() || !value[2].is_number())
     fail_at(file, place, "expected a list of 3 numbers, found " + describe(value));
   return Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
 }
@@ -113,8 +114,10 @@ void check_object(const std::string& file, Place& place, const json& object, boo
   for (auto it = object.begin(); it != object.end(); ++it) {
     if (!kObjectKeys.count(it.key())) {
       PlaceGuard guard(place, it.key());
-      fail_at(file, place, "unknown key \"" + it.key() + "\" (an object has name, tag, layer, active, position, "
-                           "rotation, scale, navigation_static, components and children)");
+      fail_at(file, place,
+              "unknown key \"" + it.key() +
+                  "\" (an object has name, tag, layer, active, position, "
+                  "rotation, scale, navigation_static, components and children)");
     }
   }
   auto name = object.find("name");
@@ -240,7 +243,8 @@ class Loader final : public LoadContext {
       }
       for (Pending& p : pending_) {
         GameObject* target = find_in_load(p.path);
-        if (!target) throw AssetError(document_.file, p.place, "the reference \"" + p.path + "\" resolves to no object");
+        if (!target)
+          throw AssetError(document_.file, p.place, "the reference \"" + p.path + "\" resolves to no object");
         const std::string problem = p.assign(*target);
         if (!problem.empty())
           throw AssetError(document_.file, p.place, "the reference \"" + p.path + "\" is not " + problem);

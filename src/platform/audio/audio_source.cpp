@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/engine/engine.h"
 #include "platform/audio/audio_clip_codec.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {

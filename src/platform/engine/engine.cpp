@@ -44,8 +44,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
       build_.assets_dir = options_.assets_dir;
     prefs_ = options_.prefs_path.empty() ? PrefStore::open_in_memory() : PrefStore::open(options_.prefs_path);
     prefs_->set_write_observer([](std::string_view key, bool is_int, int32_t i, float f) {
-      if (is_int) Trace::pref_int(std::string(key), i);
-      else Trace::pref_float(std::string(key), f);
+      if (is_int)
+        Trace::pref_int(std::string(key), i);
+      else
+        Trace::pref_float(std::string(key), f);
     });
     scene_ = std::make_unique<Scene>();
     auto factories = engine_module_factories();
@@ -138,8 +140,10 @@ void Engine::step(float real_dt) {
 }
 
 void Engine::load_scene(int build_index) {
-  if (in_frame_) requested_load_ = build_index;
-  else load_now(build_index);
+  if (in_frame_)
+    requested_load_ = build_index;
+  else
+    load_now(build_index);
 }
 
 void Engine::load_now(int build_index) {

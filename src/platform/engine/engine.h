@@ -26,8 +26,8 @@ namespace colony {
 class PrefStore;
 
 struct EngineOptions {
-  std::filesystem::path assets_dir;   // holds build.json and the scenes
-  std::filesystem::path prefs_path;   // empty: a store in memory
+  std::filesystem::path assets_dir;  // holds build.json and the scenes
+  std::filesystem::path prefs_path;  // empty: a store in memory
   uint64_t seed = 1;
   int screen_width = 1280;
   int screen_height = 720;

@@ -106,8 +106,7 @@ Vec3 rotation_to_euler(Quat q) {
     yaw = std::atan2(-m[0][2], m[0][0]);
     roll = 0.0f;
   }
-  return Vec3(wrap_degrees(glm::degrees(pitch)), wrap_degrees(glm::degrees(yaw)),
-              wrap_degrees(glm::degrees(roll)));
+  return Vec3(wrap_degrees(glm::degrees(pitch)), wrap_degrees(glm::degrees(yaw)), wrap_degrees(glm::degrees(roll)));
 }
 
 void rotate_about(Vec3& position, Quat& rotation, Vec3 point, Vec3 axis, float degrees) {

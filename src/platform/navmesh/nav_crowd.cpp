@@ -129,9 +129,9 @@ struct NavCrowd::Impl {
     if (count == 0) return 0.0f;
     straight_points.resize(static_cast<size_t>(count + 2) * 3);
     int points = 0;
-    if (dtStatusFailed(crowd->getNavMeshQuery()->findStraightPath(
-            corridor.getPos(), corridor.getTarget(), corridor.getPath(), count, straight_points.data(), nullptr,
-            nullptr, &points, count + 2)) ||
+    if (dtStatusFailed(crowd->getNavMeshQuery()->findStraightPath(corridor.getPos(), corridor.getTarget(),
+                                                                  corridor.getPath(), count, straight_points.data(),
+                                                                  nullptr, nullptr, &points, count + 2)) ||
         points == 0) {
       return dtVdist(corridor.getPos(), corridor.getTarget());
     }
@@ -144,7 +144,8 @@ struct NavCrowd::Impl {
   bool within_reach(const dtCrowdAgent& agent, float reach) const {
     if (agent.ncorners == 0) return dtVdist(agent.npos, agent.corridor.getTarget()) <= reach;
     float length = dtVdist(agent.npos, agent.cornerVerts);
-    for (int i = 1; i < agent.ncorners; ++i) length += dtVdist(&agent.cornerVerts[(i - 1) * 3], &agent.cornerVerts[i * 3]);
+    for (int i = 1; i < agent.ncorners; ++i)
+      length += dtVdist(&agent.cornerVerts[(i - 1) * 3], &agent.cornerVerts[i * 3]);
     if (length > reach) return false;
     if (agent.cornerFlags[agent.ncorners - 1] & DT_STRAIGHTPATH_END) return true;
     return corridor_length(agent) <= reach;
@@ -193,9 +194,10 @@ NavCrowd::~NavCrowd() = default;
 NavAgentId NavCrowd::add_agent(glm::vec3 position, const NavAgentParams& params) {
   if (!impl_->crowd) return kNoNavAgent;
   if (!valid_params(params)) {
-    spdlog::error("navigation crowd: agent parameters rejected (radius {}, height {}, speed {}, acceleration {}, "
-                  "stopping distance {}); expected radius and height above 0, the rest at least 0",
-                  params.radius, params.height, params.speed, params.acceleration, params.stopping_distance);
+    spdlog::error(
+        "navigation crowd: agent parameters rejected (radius {}, height {}, speed {}, acceleration {}, "
+        "stopping distance {}); expected radius and height above 0, the rest at least 0",
+        params.radius, params.height, params.speed, params.acceleration, params.stopping_distance);
     return kNoNavAgent;
   }
   Impl::Agent agent;
@@ -231,9 +233,10 @@ void NavCrowd::set_params(NavAgentId id, const NavAgentParams& params) {
   Impl::Agent* agent = impl_->find(id);
   if (!agent) return;
   if (!valid_params(params)) {
-    spdlog::error("navigation crowd: parameters for agent {} rejected (radius {}, height {}, speed {}, "
-                  "acceleration {}, stopping distance {}); kept the old ones",
-                  id, params.radius, params.height, params.speed, params.acceleration, params.stopping_distance);
+    spdlog::error(
+        "navigation crowd: parameters for agent {} rejected (radius {}, height {}, speed {}, "
+        "acceleration {}, stopping distance {}); kept the old ones",
+        id, params.radius, params.height, params.speed, params.acceleration, params.stopping_distance);
     return;
   }
   agent->params = params;
@@ -253,8 +256,7 @@ bool NavCrowd::set_destination(NavAgentId id, glm::vec3 target) {
   if (!found) return false;
   // The same destination again (a caller that sets it every frame) keeps the path the
   // crowd is working on; restarting would throw away its refinement each time.
-  const bool same = agent->has_destination && !agent->arrived &&
-                    agent->destination.polygon == destination.polygon &&
+  const bool same = agent->has_destination && !agent->arrived && agent->destination.polygon == destination.polygon &&
                     dtVdist(agent->destination.point, destination.point) < kSameDestination;
   if (same) {
     agent->pending = true;
@@ -292,8 +294,8 @@ void NavCrowd::warp(NavAgentId id, glm::vec3 position) {
   if (!agent) return;
   NearestPoint point;
   if (!impl_->place(*agent, position, point)) {
-    spdlog::warn("navigation crowd: agent {} not moved to ({}, {}, {}): no mesh point within {} units", id,
-                 position.x, position.y, position.z, kPlacementDistance);
+    spdlog::warn("navigation crowd: agent {} not moved to ({}, {}, {}): no mesh point within {} units", id, position.x,
+                 position.y, position.z, kPlacementDistance);
     return;
   }
   // Detour has no teleport: a fresh crowd slot at the new place, same parameters. The

@@ -21,8 +21,8 @@ static_assert(sizeof(glm::vec3) == 3 * sizeof(float), "vertices are passed to Re
 constexpr int kMaxVertsPerPoly = 6;
 constexpr float kMaxEdgeLength = 12.0f;  // world units
 constexpr float kMaxSimplificationError = 1.3f;
-constexpr int kMinRegionSize = 8;     // cells per side; smaller islands are dropped
-constexpr int kMergeRegionSize = 20;  // cells per side
+constexpr int kMinRegionSize = 8;              // cells per side; smaller islands are dropped
+constexpr int kMergeRegionSize = 20;           // cells per side
 constexpr float kDetailSampleDistance = 6.0f;  // in cells
 constexpr float kDetailSampleMaxError = 1.0f;  // in cell heights
 constexpr long long kMaxGridCells = 4096LL * 4096LL;
@@ -66,8 +66,10 @@ bool check_settings(const NavMeshSettings& s, std::string* error) {
   const struct {
     std::string_view name;
     float value;
-  } positive[] = {{"agent_radius", s.agent_radius}, {"agent_height", s.agent_height},
-                  {"cell_size", s.cell_size},       {"cell_height", s.cell_height}};
+  } positive[] = {{"agent_radius", s.agent_radius},
+                  {"agent_height", s.agent_height},
+                  {"cell_size", s.cell_size},
+                  {"cell_height", s.cell_height}};
   for (const auto& field : positive) {
     if (!(field.value > 0.0f) || !std::isfinite(field.value)) {
       return fail(error, "setting " + std::string(field.name) + " is " + std::to_string(field.value) +
@@ -75,8 +77,8 @@ bool check_settings(const NavMeshSettings& s, std::string* error) {
     }
   }
   if (!(s.agent_max_climb >= 0.0f) || !std::isfinite(s.agent_max_climb)) {
-    return fail(error, "setting agent_max_climb is " + std::to_string(s.agent_max_climb) +
-                           ", expected a number of at least 0");
+    return fail(
+        error, "setting agent_max_climb is " + std::to_string(s.agent_max_climb) + ", expected a number of at least 0");
   }
   if (!(s.agent_max_slope >= 0.0f && s.agent_max_slope < 90.0f)) {
     return fail(error, "setting agent_max_slope is " + std::to_string(s.agent_max_slope) +
@@ -91,8 +93,8 @@ bool check_geometry(const NavGeometry& g, std::string* error) {
                            std::to_string(g.indices.size()) + " indices), expected at least one triangle");
   }
   if (g.indices.size() % 3 != 0) {
-    return fail(error, "the geometry has " + std::to_string(g.indices.size()) +
-                           " indices, expected three per triangle");
+    return fail(error,
+                "the geometry has " + std::to_string(g.indices.size()) + " indices, expected three per triangle");
   }
   if (g.vertices.size() > static_cast<size_t>(std::numeric_limits<int>::max() / 3)) {
     return fail(error, "the geometry has too many vertices (" + std::to_string(g.vertices.size()) + ")");
@@ -107,9 +109,8 @@ bool check_geometry(const NavGeometry& g, std::string* error) {
   }
   for (size_t i = 0; i < g.indices.size(); ++i) {
     if (g.indices[i] >= g.vertices.size()) {
-      return fail(error, "triangle " + std::to_string(i / 3) + " refers to vertex " +
-                             std::to_string(g.indices[i]) + ", expected an index below " +
-                             std::to_string(g.vertices.size()));
+      return fail(error, "triangle " + std::to_string(i / 3) + " refers to vertex " + std::to_string(g.indices[i]) +
+                             ", expected an index below " + std::to_string(g.vertices.size()));
     }
   }
   for (size_t i = 0; i < g.areas.size(); ++i) {
@@ -223,8 +224,8 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
   rcFilterWalkableLowHeightSpans(&context, config.walkableHeight, *heightfield);
 
   std::unique_ptr<rcCompactHeightfield, CompactHeightfieldDeleter> compact(rcAllocCompactHeightfield());
-  if (!compact || !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *heightfield,
-                                             *compact)) {
+  if (!compact ||
+      !rcBuildCompactHeightfield(&context, config.walkableHeight, config.walkableClimb, *heightfield, *compact)) {
     return step_failed("compacting the height field");
   }
   heightfield.reset();
@@ -235,8 +236,7 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
   }
 
   std::unique_ptr<rcContourSet, ContourSetDeleter> contours(rcAllocContourSet());
-  if (!contours || !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen,
-                                    *contours)) {
+  if (!contours || !rcBuildContours(&context, *compact, config.maxSimplificationError, config.maxEdgeLen, *contours)) {
     return step_failed("building contours");
   }
   std::unique_ptr<rcPolyMesh, PolyMeshDeleter> polys(rcAllocPolyMesh());

@@ -60,7 +60,8 @@ void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
   t.field("size", &BoxCollider::size);
   t.field("is_trigger", &BoxCollider::is_trigger);
   t.nav_geometry([](const Json& fields, const Mat4& world, NavSource& out) {
-    if (auto trigger = fields.find("is_trigger"); trigger != fields.end() && trigger->is_boolean() && trigger->get<bool>())
+    if (auto trigger = fields.find("is_trigger");
+        trigger != fields.end() && trigger->is_boolean() && trigger->get<bool>())
       return;
     add_box(world, json_vec3(fields, "center", Vec3(0.0f)), json_vec3(fields, "size", Vec3(1.0f)), out);
   });
@@ -123,7 +124,8 @@ void MeshCollider::reflect(TypeBuilder<MeshCollider>& t) {
     const uint32_t base = static_cast<uint32_t>(out.vertices.size());
     for (auto& p : *v)
       if (p.is_array() && p.size() == 3)
-        out.vertices.push_back(Vec3(world * Vec4(center + Vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()), 1.0f)));
+        out.vertices.push_back(
+            Vec3(world * Vec4(center + Vec3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()), 1.0f)));
     const uint32_t count = static_cast<uint32_t>(out.vertices.size()) - base;
     const size_t first_index = out.indices.size();
     for (auto& index : *i)
@@ -193,10 +195,14 @@ struct FieldCodec<TerrainHill> {
     if (!j.is_object()) c.fail(expected);
     for (auto it = j.begin(); it != j.end(); ++it) {
       c.push_place(it.key());
-      if (it.key() == "center") FieldCodec<Vec2>::read(v.center, *it, c);
-      else if (it.key() == "radius") FieldCodec<float>::read(v.radius, *it, c);
-      else if (it.key() == "height") FieldCodec<float>::read(v.height, *it, c);
-      else c.fail(expected);
+      if (it.key() == "center")
+        FieldCodec<Vec2>::read(v.center, *it, c);
+      else if (it.key() == "radius")
+        FieldCodec<float>::read(v.radius, *it, c);
+      else if (it.key() == "height")
+        FieldCodec<float>::read(v.height, *it, c);
+      else
+        c.fail(expected);
       c.pop_place();
     }
   }

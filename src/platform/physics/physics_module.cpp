@@ -10,9 +10,7 @@
 namespace colony {
 namespace {
 
-GameObject* object_of(PhysicsOwner owner) {
-  return static_cast<GameObject*>(resolve_handle(Handle::from_key(owner)));
-}
+GameObject* object_of(PhysicsOwner owner) { return static_cast<GameObject*>(resolve_handle(Handle::from_key(owner))); }
 
 void send_pose(PhysicsWorld& world, GameObject& object) {
   const Transform& t = object.transform();

@@ -12,47 +12,47 @@ namespace colony {
 
 // Thrown when a store can neither be opened nor replaced by a fresh one.
 class PrefStoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Named 32-bit ints and floats kept in an SQLite file. Every write is committed
 // to disk before it returns; reads come from memory.
 class PrefStore {
-public:
-    using WriteObserver = std::function<void(std::string_view key, bool is_int, int32_t i, float f)>;
+ public:
+  using WriteObserver = std::function<void(std::string_view key, bool is_int, int32_t i, float f)>;
 
-    // Creates the parent folders and the file as needed. A file that is not a
-    // readable store is moved aside to "<name>.broken-<timestamp>" first.
-    static std::unique_ptr<PrefStore> open(const std::filesystem::path& path);
-    static std::unique_ptr<PrefStore> open_in_memory();
+  // Creates the parent folders and the file as needed. A file that is not a
+  // readable store is moved aside to "<name>.broken-<timestamp>" first.
+  static std::unique_ptr<PrefStore> open(const std::filesystem::path& path);
+  static std::unique_ptr<PrefStore> open_in_memory();
 
-    // $XDG_DATA_HOME/colony/prefs.sqlite, else $HOME/.local/share/colony/prefs.sqlite.
-    static std::filesystem::path default_path();
+  // $XDG_DATA_HOME/colony/prefs.sqlite, else $HOME/.local/share/colony/prefs.sqlite.
+  static std::filesystem::path default_path();
 
-    ~PrefStore();
-    PrefStore(const PrefStore&) = delete;
-    PrefStore& operator=(const PrefStore&) = delete;
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
 
-    // An absent key, or one stored with the other type, reads 0.
-    int32_t get_int(std::string_view key) const;
-    float get_float(std::string_view key) const;
+  // An absent key, or one stored with the other type, reads 0.
+  int32_t get_int(std::string_view key) const;
+  float get_float(std::string_view key) const;
 
-    // Replaces value and type. A write the disk refuses is logged and kept in
-    // memory for this run; the observer hears only of durable writes.
-    void set_int(std::string_view key, int32_t value);
-    void set_float(std::string_view key, float value);
+  // Replaces value and type. A write the disk refuses is logged and kept in
+  // memory for this run; the observer hears only of durable writes.
+  void set_int(std::string_view key, int32_t value);
+  void set_float(std::string_view key, float value);
 
-    void set_write_observer(WriteObserver observer);
+  void set_write_observer(WriteObserver observer);
 
-    // Empty for a store in memory.
-    const std::filesystem::path& path() const;
+  // Empty for a store in memory.
+  const std::filesystem::path& path() const;
 
-private:
-    struct Impl;
-    explicit PrefStore(std::unique_ptr<Impl> impl);
+ private:
+  struct Impl;
+  explicit PrefStore(std::unique_ptr<Impl> impl);
 
-    std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace colony

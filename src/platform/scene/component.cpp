@@ -20,8 +20,10 @@ void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (!object_ || !object_->active_in_hierarchy() || !awoken_) return;
-  if (enabled) object_->scene().become_live(*this);
-  else if (live_) object_->scene().become_dead(*this);
+  if (enabled)
+    object_->scene().become_live(*this);
+  else if (live_)
+    object_->scene().become_dead(*this);
 }
 
 void Component::start_routine(Routine routine) {

@@ -95,8 +95,7 @@ constexpr uint8_t step_mask_of() {
   if constexpr (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) mask |= kStepUpdate;
   if constexpr (!std::is_same_v<decltype(&T::fixed_update), decltype(&Component::fixed_update)>)
     mask |= kStepFixedUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::late_update), decltype(&Component::late_update)>)
-    mask |= kStepLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::late_update), decltype(&Component::late_update)>) mask |= kStepLateUpdate;
   return mask;
 }
 

@@ -33,8 +33,7 @@ const std::vector<Handle>& GameObject::take_moved_tracked() {
   return taken;
 }
 
-GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
   // Components go first, then children: nothing of a child outlives its parent's data.
@@ -67,8 +66,10 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
   const Quat world_rotation = transform_.rotation();
   std::unique_ptr<GameObject> self = scene_->detach(*this);
   parent_ = parent;
-  if (parent) parent->children_.push_back(std::move(self));
-  else scene_->roots_.push_back(std::move(self));
+  if (parent)
+    parent->children_.push_back(std::move(self));
+  else
+    scene_->roots_.push_back(std::move(self));
   if (keep_world) {
     transform_.set_position(world_position);
     transform_.set_rotation(world_rotation);

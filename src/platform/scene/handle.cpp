@@ -47,8 +47,7 @@ HandleTable& table() {
 
 std::string readable_name(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                              std::free);
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   std::string text = status == 0 && name ? name.get() : type.name();
   if (text.rfind("colony::", 0) == 0) text = text.substr(8);
   return text;

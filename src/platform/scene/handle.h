@@ -50,8 +50,7 @@ class Ref {
   Ref(T* pointer) : handle_(pointer ? pointer->handle() : Handle{}) {}
   Ref(T& object) : handle_(object.handle()) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : handle_(other.handle()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : handle_(other.handle()) {}
 
   T* get() const { return static_cast<T*>(resolve_handle(handle_)); }
   T* operator->() const { return &deref(); }
@@ -78,8 +77,7 @@ class Ref {
 template <class Vector>
 decltype(auto) element(Vector& items, long long index) {
   if (index < 0 || static_cast<unsigned long long>(index) >= items.size())
-    throw MissingReference("index " + std::to_string(index) + " outside a list of " +
-                           std::to_string(items.size()));
+    throw MissingReference("index " + std::to_string(index) + " outside a list of " + std::to_string(items.size()));
   return items[static_cast<size_t>(index)];
 }
 

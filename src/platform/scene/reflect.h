@@ -134,15 +134,16 @@ struct FieldCodec<std::vector<T>> {
       c.pop_place();
     }
   }
-  static void remap(std::vector<T>& v, const HandleRemap& map)
-    requires requires(T& x) { FieldCodec<T>::remap(x, map); }
+  static void remap(std::vector<T>& v, const HandleRemap& map) requires requires(T& x) { FieldCodec<T>::remap(x, map); }
   {
     for (T& x : v) FieldCodec<T>::remap(x, map);
   }
 };
 
 template <class T>
-concept RemappableField = requires(T& value, const HandleRemap& map) { FieldCodec<T>::remap(value, map); };
+concept RemappableField = requires(T& value, const HandleRemap& map) {
+  FieldCodec<T>::remap(value, map);
+};
 
 template <class T>
 class TypeBuilder {
@@ -150,8 +151,7 @@ class TypeBuilder {
   explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
   template <class M, class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& field(std::string name, M C::*member) {
+  requires std::is_base_of_v<C, T> TypeBuilder& field(std::string name, M C::*member) {
     FieldInfo info;
     info.name = std::move(name);
     info.expected = FieldCodec<M>::expected;
@@ -159,7 +159,9 @@ class TypeBuilder {
       FieldCodec<M>::read(static_cast<T&>(c).*member, j, ctx);
     };
     if constexpr (RemappableField<M>) {
-      info.remap = [member](Component& c, const HandleRemap& map) { FieldCodec<M>::remap(static_cast<T&>(c).*member, map); };
+      info.remap = [member](Component& c, const HandleRemap& map) {
+        FieldCodec<M>::remap(static_cast<T&>(c).*member, map);
+      };
     }
     type_.fields.push_back(std::move(info));
     return *this;
@@ -227,7 +229,7 @@ bool register_component(const char* name) {
 
 }  // namespace colony
 
-#define COLONY_REGISTER_COMPONENT(T)                                              \
-  namespace {                                                                     \
+#define COLONY_REGISTER_COMPONENT(T)                                                       \
+  namespace {                                                                              \
   [[maybe_unused]] const bool colony_registered_##T = ::colony::register_component<T>(#T); \
   }

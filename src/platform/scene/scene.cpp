@@ -40,7 +40,8 @@ void Scene::set_activation_observer(std::function<void(GameObject&, bool)> obser
 }
 
 void Scene::notify_activation(GameObject& object, bool active) {
-  if (g_activation_observer && !object.is_template_ && !object.pending_activation_) g_activation_observer(object, active);
+  if (g_activation_observer && !object.is_template_ && !object.pending_activation_)
+    g_activation_observer(object, active);
 }
 
 void Scene::report_failure(const Component& component, const char* step, const std::exception& error) {
@@ -131,8 +132,10 @@ GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rota
       if (field.remap) field.remap(*component, remap);
   }
   GameObject& ref = *copy;
-  if (parent) parent->children_.push_back(std::move(copy));
-  else roots_.push_back(std::move(copy));
+  if (parent)
+    parent->children_.push_back(std::move(copy));
+  else
+    roots_.push_back(std::move(copy));
   ref.transform_.set_position(position);
   ref.transform_.set_rotation(rotation);
   std::function<void(GameObject&)> release = [&](GameObject& o) {

@@ -61,8 +61,10 @@ void Transform::translate(Vec3 offset, Space space) {
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
   const Quat turn = angle_axis(degrees, axis);
-  if (space == Space::Self) set_local_rotation(rotation_ * turn);
-  else set_rotation(turn * rotation());
+  if (space == Space::Self)
+    set_local_rotation(rotation_ * turn);
+  else
+    set_rotation(turn * rotation());
 }
 
 void Transform::rotate_around(Vec3 point, Vec3 axis, float degrees) {

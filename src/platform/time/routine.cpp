@@ -64,8 +64,10 @@ void RoutinePromise::unhandled_exception() {
 RoutinePromise::~RoutinePromise() {
   if (scheduler) scheduler->forget(*this);
   if (list) {
-    if (prev) prev->next = next;
-    else list->head_ = next;
+    if (prev)
+      prev->next = next;
+    else
+      list->head_ = next;
     if (next) next->prev = prev;
   }
 }

@@ -11,12 +11,18 @@ struct FieldCodec<MeshShape> {
   static void read(MeshShape& v, const Json& j, LoadContext& c) {
     if (!j.is_string()) c.fail(expected);
     const std::string s = j.get<std::string>();
-    if (s == "box") v = MeshShape::Box;
-    else if (s == "sphere") v = MeshShape::Sphere;
-    else if (s == "capsule") v = MeshShape::Capsule;
-    else if (s == "cylinder") v = MeshShape::Cylinder;
-    else if (s == "plane") v = MeshShape::Plane;
-    else c.fail(expected);
+    if (s == "box")
+      v = MeshShape::Box;
+    else if (s == "sphere")
+      v = MeshShape::Sphere;
+    else if (s == "capsule")
+      v = MeshShape::Capsule;
+    else if (s == "cylinder")
+      v = MeshShape::Cylinder;
+    else if (s == "plane")
+      v = MeshShape::Plane;
+    else
+      c.fail(expected);
   }
 };
 

@@ -108,11 +108,11 @@ struct EulerCase {
 TEST(Euler, AppliesRollThenPitchThenYaw) {
   const EulerCase cases[] = {
       {{0, 90, 0}, kX, kY},
-      {{90, 0, 0}, -kY, kZ},           // positive pitch looks down
-      {{0, 0, 90}, kZ, -kX},           // positive roll lifts the right side
-      {{90, 90, 0}, -kY, kX},          // pitch before yaw
-      {{0, 90, 90}, kX, kZ},           // roll before yaw: right points up
-      {{90, 0, 90}, -kY, -kX},         // roll before pitch
+      {{90, 0, 0}, -kY, kZ},    // positive pitch looks down
+      {{0, 0, 90}, kZ, -kX},    // positive roll lifts the right side
+      {{90, 90, 0}, -kY, kX},   // pitch before yaw
+      {{0, 90, 90}, kX, kZ},    // roll before yaw: right points up
+      {{90, 0, 90}, -kY, -kX},  // roll before pitch
       {{30, 0, 0}, {0, -0.5f, 0.8660254f}, {0, 0.8660254f, 0.5f}},
   };
   for (const EulerCase& c : cases) {
@@ -169,14 +169,11 @@ TEST(Angles, UnsignedAndSignedAboutAnAxis) {
     Vec3 axis;
     float expected;
   } cases[] = {
-      {kZ, kX, kY, 90},          // forward to right is a positive turn about up
-      {kX, kZ, kY, -90},
-      {kZ, kX, -kY, -90},
-      {kZ, {1, 0, 1}, kY, 45},
-      {kZ, {5, 0, 5}, kY, 45},   // lengths do not matter
-      {kZ, kZ, kY, 0},
-      {kZ, -kZ, kY, 180},
-      {kZ, {1, 1, 0}, kY, 90},   // out of the plane: the full 3D angle, sign from the axis
+      {kZ, kX, kY, 90},  // forward to right is a positive turn about up
+      {kX, kZ, kY, -90},       {kZ, kX, -kY, -90},
+      {kZ, {1, 0, 1}, kY, 45}, {kZ, {5, 0, 5}, kY, 45},  // lengths do not matter
+      {kZ, kZ, kY, 0},         {kZ, -kZ, kY, 180},
+      {kZ, {1, 1, 0}, kY, 90},  // out of the plane: the full 3D angle, sign from the axis
       {{0, 0, 0}, kX, kY, 0},
   };
   for (const auto& c : cases) {
@@ -192,11 +189,8 @@ TEST(ProjectOnPlane, RemovesTheNormalPart) {
     Vec3 normal;
     Vec3 expected;
   } cases[] = {
-      {{1, 2, 3}, kY, {1, 0, 3}},
-      {{1, 2, 3}, {0, 2, 0}, {1, 0, 3}},  // the normal need not be unit length
-      {{1, 1, 0}, {1, 1, 0}, {0, 0, 0}},
-      {{2, 0, 0}, {1, 1, 0}, {1, -1, 0}},
-      {{0, 5, 0}, kX, {0, 5, 0}},
+      {{1, 2, 3}, kY, {1, 0, 3}},        {{1, 2, 3}, {0, 2, 0}, {1, 0, 3}},  // the normal need not be unit length
+      {{1, 1, 0}, {1, 1, 0}, {0, 0, 0}}, {{2, 0, 0}, {1, 1, 0}, {1, -1, 0}}, {{0, 5, 0}, kX, {0, 5, 0}},
   };
   for (const auto& c : cases) EXPECT_TRUE(near(project_on_plane(c.v, c.normal), c.expected));
 }
@@ -223,10 +217,8 @@ TEST(InverseTransformDirection, UndoesRotationAndScaleButNotTranslation) {
     Vec3 world;
     Vec3 local;
   } cases[] = {
-      {kIdentityRotation, {1, 1, 1}, {0, 0, 1}, {0, 0, 1}},
-      {yaw(90), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}},
-      {yaw(90), {2, 1, 1}, {0, 0, 1}, {-0.5f, 0, 0}},
-      {yaw(90), {2, 1, 4}, {1, 0, 0}, {0, 0, 0.25f}},
+      {kIdentityRotation, {1, 1, 1}, {0, 0, 1}, {0, 0, 1}},    {yaw(90), {1, 1, 1}, {1, 0, 0}, {0, 0, 1}},
+      {yaw(90), {2, 1, 1}, {0, 0, 1}, {-0.5f, 0, 0}},          {yaw(90), {2, 1, 4}, {1, 0, 0}, {0, 0, 0.25f}},
       {kIdentityRotation, {1, 0.5f, 1}, {0, 1, 0}, {0, 2, 0}},
   };
   for (const auto& c : cases) EXPECT_TRUE(near(inverse_transform_direction(c.rotation, c.scale, c.world), c.local));
@@ -237,11 +229,8 @@ TEST(Vectors, NormaliseBelowTheEpsilonGivesZero) {
     Vec3 v;
     Vec3 expected;
   } cases[] = {
-      {{0, 0, 0}, {0, 0, 0}},
-      {{0.9e-5f, 0, 0}, {0, 0, 0}},
-      {{0, 0, -5e-6f}, {0, 0, 0}},
-      {{2e-5f, 0, 0}, {1, 0, 0}},
-      {{3, 4, 0}, {0.6f, 0.8f, 0}},
+      {{0, 0, 0}, {0, 0, 0}},     {{0.9e-5f, 0, 0}, {0, 0, 0}}, {{0, 0, -5e-6f}, {0, 0, 0}},
+      {{2e-5f, 0, 0}, {1, 0, 0}}, {{3, 4, 0}, {0.6f, 0.8f, 0}},
   };
   for (const auto& c : cases) EXPECT_TRUE(near(normalize_or_zero(c.v), c.expected, 1e-6f));
 }
@@ -265,8 +254,8 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
   const struct {
     float value;
     int expected;
-  } cases[] = {{0.5f, 0},   {1.5f, 2},   {2.5f, 2},     {3.5f, 4},    {-0.5f, 0},   {-1.5f, -2},
-               {-2.5f, -2}, {2.4999f, 2}, {2.5001f, 3}, {7.0f, 7},   {12.49f, 12}, {12.51f, 13}};
+  } cases[] = {{0.5f, 0},   {1.5f, 2},    {2.5f, 2},    {3.5f, 4}, {-0.5f, 0},   {-1.5f, -2},
+               {-2.5f, -2}, {2.4999f, 2}, {2.5001f, 3}, {7.0f, 7}, {12.49f, 12}, {12.51f, 13}};
   for (const auto& c : cases) EXPECT_EQ(round_half_even(c.value), c.expected) << c.value;
 }
 

@@ -144,19 +144,19 @@ TEST(NavMeshSample, FindsTheNearestPointWithinTheRadius) {
   auto mesh = build_or_fail(floor_with_box());
   ASSERT_NE(mesh, nullptr);
   // The floor's walkable edge is about 9.5 from the centre; the box top ends about 1.5 from it.
-  check_samples(*mesh, {
-                           {"just above the floor", {5, 0.5f, 5}, 1.0f, kNavAllAreas, glm::vec3(5, 0, 5)},
-                           {"beside the floor", {11, 0, 0}, 2.0f, kNavAllAreas, glm::vec3(9.5f, 0, 0)},
-                           {"too far beside", {15, 0, 0}, 2.0f, kNavAllAreas, std::nullopt},
-                           // Within 2 along each axis of the corner, but 2.4 away in a straight line.
-                           {"off the corner, inside the box query", {11.2f, 0, 11.2f}, 2.0f, kNavAllAreas,
-                            std::nullopt},
-                           {"high above the floor", {6, 3, 6}, 2.0f, kNavAllAreas, std::nullopt},
-                           {"above the box", {0, 2.8f, 0}, 1.0f, kNavAllAreas, glm::vec3(0, 2, 0)},
-                           {"inside the box wall, nearer the floor", {-2.3f, 0.3f, 0}, 1.0f, kNavAllAreas,
-                            glm::vec3(-2.6f, 0, 0)},
-                           {"mask with no area", {5, 0, 5}, 1.0f, 0u, std::nullopt},
-                       });
+  check_samples(
+      *mesh,
+      {
+          {"just above the floor", {5, 0.5f, 5}, 1.0f, kNavAllAreas, glm::vec3(5, 0, 5)},
+          {"beside the floor", {11, 0, 0}, 2.0f, kNavAllAreas, glm::vec3(9.5f, 0, 0)},
+          {"too far beside", {15, 0, 0}, 2.0f, kNavAllAreas, std::nullopt},
+          // Within 2 along each axis of the corner, but 2.4 away in a straight line.
+          {"off the corner, inside the box query", {11.2f, 0, 11.2f}, 2.0f, kNavAllAreas, std::nullopt},
+          {"high above the floor", {6, 3, 6}, 2.0f, kNavAllAreas, std::nullopt},
+          {"above the box", {0, 2.8f, 0}, 1.0f, kNavAllAreas, glm::vec3(0, 2, 0)},
+          {"inside the box wall, nearer the floor", {-2.3f, 0.3f, 0}, 1.0f, kNavAllAreas, glm::vec3(-2.6f, 0, 0)},
+          {"mask with no area", {5, 0, 5}, 1.0f, 0u, std::nullopt},
+      });
 }
 
 TEST(NavMeshSample, HonoursTheAreaMask) {

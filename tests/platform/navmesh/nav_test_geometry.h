@@ -11,8 +11,7 @@ namespace colony::testing {
 
 // Adds a quad a-b-c-d as two triangles. Recast reads the winding as the up side, so
 // add_floor's corner order is the one for a surface facing up.
-inline void add_quad(NavGeometry& g, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d,
-                     uint8_t area = kNavWalkable) {
+inline void add_quad(NavGeometry& g, glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, uint8_t area = kNavWalkable) {
   const auto base = static_cast<uint32_t>(g.vertices.size());
   g.vertices.insert(g.vertices.end(), {a, b, c, d});
   g.indices.insert(g.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -110,11 +110,8 @@ TEST_F(Hierarchy, ActiveInTheSceneNeedsEveryAncestorActive) {
     bool parent_on, child_on, grandchild_on;
     bool child_in_scene, grandchild_in_scene;
   } cases[] = {
-      {true, true, true, true, true},
-      {false, true, true, false, false},
-      {true, false, true, false, false},
-      {true, true, false, true, false},
-      {false, false, false, false, false},
+      {true, true, true, true, true},   {false, true, true, false, false},   {true, false, true, false, false},
+      {true, true, false, true, false}, {false, false, false, false, false},
   };
   for (const auto& c : cases) {
     parent.set_active(c.parent_on);

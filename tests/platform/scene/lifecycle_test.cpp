@@ -75,12 +75,12 @@ TEST_F(Lifecycle, ASceneLoadRunsEveryCreationStepBeforeAnyStart) {
     {"name": "C", "components": [{"type": "ScenePassiveProbe"}, {"type": "SceneStepper", "enabled": false}]}
   ]})");
   // Scene order, and nothing started yet.
-  EXPECT_THAT(journal().entries(), ElementsAre("A.awake", "A.on_enable", "B.awake", "B.on_enable", "C.awake",
-                                               "C.on_enable", "C.awake"));
+  EXPECT_THAT(journal().entries(),
+              ElementsAre("A.awake", "A.on_enable", "B.awake", "B.on_enable", "C.awake", "C.on_enable", "C.awake"));
   journal().clear();
   world.frames(1);
-  EXPECT_THAT(journal().entries(), ElementsAre("A.start", "B.start", "C.start", "A.update", "B.update",
-                                               "A.late_update", "B.late_update"));
+  EXPECT_THAT(journal().entries(),
+              ElementsAre("A.start", "B.start", "C.start", "A.update", "B.update", "A.late_update", "B.late_update"));
   journal().clear();
   world.scene().find("Later")->set_active(true);
   EXPECT_THAT(journal().entries(), ElementsAre("Later.awake", "Later.on_enable"));
@@ -176,8 +176,7 @@ TEST_F(Lifecycle, DeactivationMidStepSkipsTheRestOfTheFrameButNotTheRunningStep)
     journal().add("A.update goes on");
   };
   world.frames(1, 0.005f);
-  EXPECT_THAT(journal().entries(),
-              ElementsAre("A.update", "B.on_disable", "A.on_disable", "A.update goes on"))
+  EXPECT_THAT(journal().entries(), ElementsAre("A.update", "B.on_disable", "A.on_disable", "A.update goes on"))
       << "B was switched off before its turn";
 }
 

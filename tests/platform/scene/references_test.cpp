@@ -53,8 +53,8 @@ TEST_F(References, ADestroyedObjectIsGoneOnlyAtTheEndOfItsFrame) {
   EXPECT_EQ(to_victim.get(), nullptr);
   EXPECT_EQ(world.scene().find_with_tag("Prey"), nullptr);
   EXPECT_EQ(world.scene().object_count(), count - 2);
-  EXPECT_THAT(journal().starting_with("Limb."), ElementsAre("Limb.awake", "Limb.on_enable", "Limb.start",
-                                                           "Limb.on_disable", "Limb.on_destroy"));
+  EXPECT_THAT(journal().starting_with("Limb."),
+              ElementsAre("Limb.awake", "Limb.on_enable", "Limb.start", "Limb.on_disable", "Limb.on_destroy"));
 }
 
 TEST_F(References, AHandleStaysValidWhileItsObjectIsInactive) {
@@ -127,7 +127,11 @@ TEST_F(References, AMissingReferenceEndsOnlyThatCallAndLogsOneLine) {
   world.scene().destroy(doomed);
   world.frames(1);
   const Fault faults[] = {
-      {"empty reference", [](GameObject&) { Ref<GameObject> nothing; (void)nothing->name(); }},
+      {"empty reference",
+       [](GameObject&) {
+         Ref<GameObject> nothing;
+         (void)nothing->name();
+       }},
       {"reference to a destroyed object", [gone](GameObject&) { (void)gone->name(); }},
       {"index outside a list", [&empty_list](GameObject&) { (void)colony::element(empty_list, 0); }},
       {"missing component", [](GameObject& self) { (void)self.require_component<Counter>().updates; }},

@@ -50,18 +50,23 @@ Scene build_scene(int objects, int creatures) {
   scene.ground.color = {0.42f, 0.58f, 0.3f, 1};
   for (int r = 0; r <= kGroundCells; ++r)
     for (int c = 0; c <= kGroundCells; ++c)
-      scene.ground.heights.push_back(ground_height(kGroundOrigin + float(c) * kGroundCell, kGroundOrigin + float(r) * kGroundCell));
+      scene.ground.heights.push_back(
+          ground_height(kGroundOrigin + float(c) * kGroundCell, kGroundOrigin + float(r) * kGroundCell));
 
   std::mt19937 random(7);
   std::uniform_real_distribution<float> spread(-90, 90), unit(0, 1);
-  const glm::vec4 palette[] = {{0.62f, 0.56f, 0.5f, 1}, {0.45f, 0.42f, 0.4f, 1}, {0.3f, 0.5f, 0.25f, 1},
-                               {0.55f, 0.4f, 0.28f, 1}, {0.7f, 0.66f, 0.55f, 1}};
+  const glm::vec4 palette[] = {{0.62f, 0.56f, 0.5f, 1},
+                               {0.45f, 0.42f, 0.4f, 1},
+                               {0.3f, 0.5f, 0.25f, 1},
+                               {0.55f, 0.4f, 0.28f, 1},
+                               {0.7f, 0.66f, 0.55f, 1}};
   const MeshKind kinds[] = {MeshKind::Box, MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder};
   for (int i = 0; i < objects; ++i) {
     const float x = spread(random), z = spread(random);
     if (std::abs(x) < 6 && std::abs(z) < 6) continue;  // keep the middle clear for the creatures
     const MeshKind kind = kinds[i % 4];
-    const glm::vec3 scale = glm::vec3(0.6f + unit(random) * 2.4f, 0.6f + unit(random) * 3.0f, 0.6f + unit(random) * 2.4f);
+    const glm::vec3 scale =
+        glm::vec3(0.6f + unit(random) * 2.4f, 0.6f + unit(random) * 3.0f, 0.6f + unit(random) * 2.4f);
     const float lift = kind == MeshKind::Box ? 0.5f : (kind == MeshKind::Sphere ? 0.4f : 1.0f);
     glm::mat4 model = glm::translate(glm::mat4(1), glm::vec3(x, ground_height(x, z) + scale.y * lift - 0.1f, z));
     model = glm::rotate(model, unit(random) * 2 * kPi, glm::vec3(0, 1, 0));
@@ -100,7 +105,8 @@ Creature pose_walker(const Walker& walker, float time, int index) {
       const float phase = step + ((i + side) % 2 == 0 ? 0 : kPi);
       const float z = 0.06f + spread[i];
       const glm::vec3 hip{x * 0.1f, 0.23f, z};
-      const glm::vec3 foot{x * 0.46f, 0.08f * std::max(0.0f, std::sin(phase)), z + spread[i] * 3.2f + 0.09f * std::cos(phase)};
+      const glm::vec3 foot{x * 0.46f, 0.08f * std::max(0.0f, std::sin(phase)),
+                           z + spread[i] * 3.2f + 0.09f * std::cos(phase)};
       const glm::vec3 knee = (hip + foot) * 0.5f + glm::vec3(x * 0.06f, 0.15f, 0);
       auto world = [&](glm::vec3 local) { return creature.position + creature.rotation * (local * creature.size); };
       creature.legs.push_back({world(hip), world(knee), world(foot)});
@@ -153,9 +159,11 @@ void paint_ui(UiPainter& ui, glm::ivec2 screen, float time) {
   ui.text({{w - 240, 130}, {w - 40, 190}}, "Eat", 28, {1, 1, 1, 1}, TextAlign::Center);
   ui.button({{w - 240, 210}, {w - 40, 260}}, {0.2f, 0.5f, 0.8f, 1}, UiPainter::ButtonLook::Disabled);
   ui.text({{w - 240, 210}, {w - 40, 260}}, "Call the swarm", 20, {1, 1, 1, 0.7f}, TextAlign::Center);
-  ui.slider({{w * 0.5f - 150, h - 60}, {w * 0.5f + 150, h - 34}}, 0.5f + 0.5f * std::sin(time), {0.3f, 0.75f, 0.95f, 1});
+  ui.slider({{w * 0.5f - 150, h - 60}, {w * 0.5f + 150, h - 34}}, 0.5f + 0.5f * std::sin(time),
+            {0.3f, 0.75f, 0.95f, 1});
   ui.joystick({140, 140}, 90, glm::vec2(std::cos(time), std::sin(time)) * 50.0f);
-  ui.text({{0, 10}, {w, 40}}, "Find food and bring it home before the sun sets", 18, {1, 1, 1, 0.9f}, TextAlign::Center);
+  ui.text({{0, 10}, {w, 40}}, "Find food and bring it home before the sun sets", 18, {1, 1, 1, 0.9f},
+          TextAlign::Center);
 }
 
 }  // namespace
@@ -165,7 +173,8 @@ int main(int argc, char** argv) {
   int bench_frames = 0, objects = 300, creatures = 20, width = 1280, height = 720;
   std::string screenshot;
   bool close_up = false;
-  app.add_option("--bench", bench_frames, "time this many frames without vsync and print the median")->check(CLI::NonNegativeNumber);
+  app.add_option("--bench", bench_frames, "time this many frames without vsync and print the median")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--objects", objects, "scattered shapes")->check(CLI::Range(0, 100000));
   app.add_option("--creatures", creatures, "walking creatures")->check(CLI::Range(1, 10000));
   app.add_option("--width", width)->check(CLI::Range(64, 8192));
@@ -197,9 +206,8 @@ int main(int argc, char** argv) {
       if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) return 0;
     }
     // Benchmarks step a fixed 1/60 s so every run draws the same frames.
-    const float time = timing || !screenshot.empty()
-                           ? float(frame_index) / 60.0f
-                           : std::chrono::duration<float>(frame_start - start).count();
+    const float time = timing || !screenshot.empty() ? float(frame_index) / 60.0f
+                                                     : std::chrono::duration<float>(frame_start - start).count();
     const glm::ivec2 size = window->size();
     renderer.draw(build_frame(scene, time, close_up), size);
     window->begin_ui();
@@ -215,7 +223,8 @@ int main(int argc, char** argv) {
     }
     window->present();
     if (timing) {
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
+      frame_ms.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
       if (int(frame_ms.size()) == bench_frames) break;
     }
   }
@@ -224,7 +233,8 @@ int main(int argc, char** argv) {
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[sorted.size() / 2];
     const double p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
-    std::printf("frames: %zu, objects: %d, creatures: %d, size: %dx%d\n", sorted.size(), objects, creatures, width, height);
+    std::printf("frames: %zu, objects: %d, creatures: %d, size: %dx%d\n", sorted.size(), objects, creatures, width,
+                height);
     std::printf("median frame time: %.2f ms (p95 %.2f ms, %.0f fps at the median)\n", median, p95, 1000.0 / median);
   }
   return 0;
