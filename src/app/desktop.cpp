@@ -167,7 +167,7 @@ void Desktop::push_mouse(Uint32 type, Vec2 pixels) {
 
 // Script events go in as SDL events, so they take the same road as a player's.
 void Desktop::feed_script(double real_time, Engine& engine) {
-  InputModule* input = InputModule::current();
+  InputModule* input = Engine::current().module<InputModule>();
   while (!quit_ && next_event_ < script_.size() && script_[next_event_].time <= real_time + 1e-9) {
     const ScriptEvent& event = script_[next_event_++];
     auto centre = [&]() -> Vec2 {

@@ -17,7 +17,7 @@ void close_consent_dialog(const std::string& file, const std::string& place) {
 
 void ScriptPlayer::check_presses() {
   const std::vector<std::string> places = std::exchange(pressed_places_, {});
-  InputModule* input = InputModule::current();
+  InputModule* input = Engine::current().module<InputModule>();
   if (!input) return;
   const std::vector<std::string> problems = input->take_script_problems();
   if (!problems.empty()) {
@@ -32,7 +32,7 @@ bool ScriptPlayer::feed(double real_time) {
 }
 
 void ScriptPlayer::apply(const ScriptEvent& event) {
-  InputModule* input = InputModule::current();
+  InputModule* input = Engine::current().module<InputModule>();
   if (!input) throw AssetError(file_, event.place, "the program has no input layer to play the script into");
   // A path that names no control is caught at once; whether the control can be
   // pressed is known only when the frame's input is handled (check_presses).

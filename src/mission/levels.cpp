@@ -45,10 +45,6 @@ constexpr int kLevel7MaxSpawnIndex = 4;  // five enemies in all
 constexpr int kLevel8Choices = 4;
 constexpr float kSpawnedAttackDistance = 100.0f;
 
-std::vector<Ref<GameObject>> refs_of(const std::vector<GameObject*>& objects) {
-  return {objects.begin(), objects.end()};
-}
-
 float distance_between(const GameObject& a, const GameObject& b) {
   return glm::distance(a.transform().position(), b.transform().position());
 }
@@ -113,7 +109,7 @@ void Levels::awake() {
   Queen_dead = false;
   Local_Location = Cube_for_location->transform().local_position();
   Location = Cube_for_location->transform().position();
-  Food = refs_of(scene().find_all_with_tag(kFoodTag));
+  scene().find_all_with_tag(kFoodTag, Food);
   const int level = prefs::Lvl.get();
   for (size_t i = 0; i < Plyr_Pos.size(); ++i)
     if (static_cast<int>(i) == level)
@@ -181,7 +177,7 @@ void Levels::set_up_level(int level) {
         team_of(Clan_2).IsWith_Player = true;
       }
       Lvl_Cntr = 0;
-      Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+      scene().find_all_with_tag(kEnemyTag, Enemies);
       Enemy_counter = static_cast<int>(Enemies.size());
       if (level == 4)
         Objective->set_text(kKillPrefix + std::to_string(Enemy_counter) + kKillSuffix);
@@ -210,7 +206,7 @@ void Levels::update() {
   check_queen();
   // The objective marker: updated until it is hidden, and never shown again after.
   if (!Obj_Contrl_Bool) update_marker();
-  Food = refs_of(scene().find_all_with_tag(kFoodTag));
+  scene().find_all_with_tag(kFoodTag, Food);
   Dist_queen = distance_between(Player, Queen);
   Lvl_Check = prefs::Lvl.get();
   check_goal(prefs::Lvl.get());
@@ -271,7 +267,7 @@ void Levels::check_goal(int level) {
       break;
     case 4: {
       if (distance_between(Player, Obj_object) < 5.0f && Lvl_Cntr == 0) hide_marker();
-      Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+      scene().find_all_with_tag(kEnemyTag, Enemies);
       const int n = static_cast<int>(Enemies.size());
       // The count only goes down: enemies that appear later do not raise it.
       if (n < Enemy_counter && Lvl_Cntr == 0) {
@@ -299,7 +295,7 @@ void Levels::check_goal(int level) {
 // Levels 5 and 6. The rescue starts only when the count drops to 0 from a larger
 // remembered one, so a level that starts without enemies never advances.
 void Levels::rescue_step(const Ref<GameObject>& captive, int level) {
-  Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+  scene().find_all_with_tag(kEnemyTag, Enemies);
   const int n = static_cast<int>(Enemies.size());
   if (n < Enemy_counter && Lvl_Cntr == 0) {
     Enemy_counter = n;
@@ -376,7 +372,7 @@ void Levels::update_marker() {
 
 void Levels::spawn_waves(int level) {
   if (level == 7) {
-    Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+    scene().find_all_with_tag(kEnemyTag, Enemies);
     if (!Can_create && Cntr_enmy <= kLevel7MaxSpawnIndex) {
       Can_create = true;
       Cntr_enmy = Cntr_enmy + 1;

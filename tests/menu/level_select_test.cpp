@@ -42,7 +42,7 @@ TEST_F(MenuTest, VolumesAreResetOnEveryStartAndTheSlidersFollowTheStore) {
   world.frames(1);
 
   // The player drags the music slider to its middle: the handler stores it and sets the source.
-  InputModule::current()->click_control("Canvas/Settings/Music");
+  Engine::current().module<InputModule>()->click_control("Canvas/Settings/Music");
   world.frames(1);
   EXPECT_FLOAT_EQ(prefs::music.get(), 0.5f);
   EXPECT_FLOAT_EQ(object("Audio/Music").require_component<AudioSource>().volume, 0.5f);
@@ -265,14 +265,14 @@ TEST_F(MenuTest, TheLevelsButtonThenALevelButtonStartTheLevel) {
   script_the_load();
   prefs::Lock.set(3);
   open_menu();
-  InputModule::current()->click_control("Canvas/Main/LevelsButton");
+  Engine::current().module<InputModule>()->click_control("Canvas/Main/LevelsButton");
   world.frames(2);
   EXPECT_TRUE(shown("Canvas/Levels"));
-  InputModule::current()->click_control("Canvas/Levels/Level2");
+  Engine::current().module<InputModule>()->click_control("Canvas/Levels/Level2");
   world.frames(1);
   EXPECT_EQ(prefs::Lvl.get(), 2);
   EXPECT_EQ(load.started, 1);
-  EXPECT_TRUE(InputModule::current()->take_script_problems().empty());
+  EXPECT_TRUE(Engine::current().module<InputModule>()->take_script_problems().empty());
 }
 
 }  // namespace

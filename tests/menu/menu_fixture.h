@@ -16,6 +16,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/debug/trace.h"
 #include "platform/device/device.h"
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/ui/text.h"
 #include "support/test_world.h"
@@ -75,8 +76,8 @@ class MenuTest : public ::testing::Test {
   bool shown(std::string_view path) { return object(path).active_self(); }
   std::string text_of(std::string_view path) { return object(path).require_component<Text>().text(); }
 
-  void touch_down() { InputModule::current()->touch_down(7, Vec2(640.0f, 40.0f)); }
-  void touch_up() { InputModule::current()->touch_up(7, Vec2(640.0f, 40.0f)); }
+  void touch_down() { Engine::current().module<InputModule>()->touch_down(7, Vec2(640.0f, 40.0f)); }
+  void touch_up() { Engine::current().module<InputModule>()->touch_up(7, Vec2(640.0f, 40.0f)); }
 
   // Writes of one preference key in the trace.
   size_t pref_writes(std::string_view key) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/engine.h"
 #include "platform/input/input.h"
 #include "platform/input/input_module.h"
 #include "support/test_world.h"
@@ -24,7 +25,7 @@ class GeneralSettingsTest : public ::testing::Test {
 
 TEST_F(GeneralSettingsTest, LocksTheCursorWhenCreated) {
   EXPECT_TRUE(Input::cursor_locked());
-  InputModule::current()->set_cursor_locked(false);
+  Engine::current().module<InputModule>()->set_cursor_locked(false);
   world.frames(3);
   EXPECT_FALSE(Input::cursor_locked()) << "only the creation step locks it";
 }
@@ -42,7 +43,7 @@ TEST_P(EscapeReloadTest, EscapeLoadsTheActiveSceneAgain) {
   const Ref<GameObject> marker(world.scene().find("Marker"));
   ASSERT_TRUE(marker);
 
-  InputModule::current()->key_down(Key::Escape);
+  Engine::current().module<InputModule>()->key_down(Key::Escape);
   world.frames(1);
   EXPECT_FALSE(marker) << "the old scene is gone";
   const Ref<GameObject> reloaded(world.scene().find("Marker"));

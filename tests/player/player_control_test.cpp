@@ -13,6 +13,7 @@
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/silent_audio_backend.h"
+#include "platform/engine/engine.h"
 #include "platform/input/input.h"
 #include "platform/input/input_module.h"
 #include "platform/input/joystick.h"
@@ -251,7 +252,7 @@ TEST_F(PlayerControlTest, HealthBarFollowsHealthAndStaysEmptyBelowZero) {
 
 TEST_F(PlayerControlTest, EatingShrinksTheFoodToAQuarterThenDestroysIt) {
   start();
-  InputModule::current()->scripted_axis("Vertical", 1.0f);
+  Engine::current().module<InputModule>()->scripted_axis("Vertical", 1.0f);
   GameObject& berry = food("Berry", Vec3(0.0f, 0.3f, 2.0f));
   const Ref<GameObject> berry_ref(berry);
   world.frames(1);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/animation/animator.h"
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/locomotion/follow_camera.h"
 #include "platform/locomotion/locomotion_body.h"
@@ -40,7 +41,7 @@ class SpiderControllerTest : public ::testing::Test {
     controller->smoothCam = *camera;
   }
 
-  InputModule& input() { return *InputModule::current(); }
+  InputModule& input() { return *Engine::current().module<InputModule>(); }
 
   // Samples the input without running a physics step, so nothing moves.
   void sample_input() {

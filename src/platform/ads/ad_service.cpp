@@ -87,11 +87,14 @@ void AdService::pump(double real_dt) {
     }
   }
   // Only what was queued before this pump: handlers that ask for more wait a frame.
-  std::deque<std::function<void()>> due;
+  // The two lists trade places, so a pump with nothing to deliver allocates nothing.
+  std::vector<std::function<void()>> due = std::move(spare_);
   due.swap(queue_);
   for (auto& event : due) {
     event();
   }
+  due.clear();
+  spare_ = std::move(due);
 }
 
 std::optional<ShowingAd> AdService::current_ad() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +62,8 @@ class AdService {
   void finish_showing(ShowResult result);
 
   AdScript script_;
-  std::deque<std::function<void()>> queue_;
+  std::vector<std::function<void()>> queue_;
+  std::vector<std::function<void()>> spare_;
   std::optional<Showing> showing_;
   std::vector<std::weak_ptr<MobileAdState>> banners_;
   std::vector<VideoAdsListener*> listeners_;

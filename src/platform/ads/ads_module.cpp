@@ -10,6 +10,7 @@ namespace {
 
 class AdsModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Ads;
   AdsModule() {
     ad_service().set_observer([](const AdReport& report) {
       if (report.activity != AdActivity::ShowRequested && report.activity != AdActivity::Shown &&
@@ -28,7 +29,7 @@ class AdsModule final : public EngineModule {
 };
 
 [[maybe_unused]] const bool registered =
-    register_engine_module(4, [](Engine&) { return std::make_unique<AdsModule>(); });
+    register_engine_module(AdsModule::kSlot, [](Engine&) { return std::make_unique<AdsModule>(); });
 
 }  // namespace
 }  // namespace colony::ads

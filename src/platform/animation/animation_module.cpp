@@ -28,7 +28,7 @@ void AnimationModule::animation_step(float dt) {
 
 namespace {
 [[maybe_unused]] const bool registered =
-    register_engine_module(60, [](Engine&) { return std::make_unique<AnimationModule>(); });
+    register_engine_module(AnimationModule::kSlot, [](Engine&) { return std::make_unique<AnimationModule>(); });
 }
 
 }  // namespace colony

@@ -12,6 +12,7 @@ class LegacyAnimation;
 
 class AnimationModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Animation;
   void animation_step(float dt) override;
 
   static void add(Animator& animator);

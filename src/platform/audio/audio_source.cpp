@@ -73,10 +73,11 @@ void AudioSource::set_mute(bool value) {
 namespace {
 class AudioModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Audio;
   void begin_frame(float real_dt) override { audio_backend().update(real_dt); }
 };
 [[maybe_unused]] const bool registered =
-    register_engine_module(5, [](Engine&) { return std::make_unique<AudioModule>(); });
+    register_engine_module(AudioModule::kSlot, [](Engine&) { return std::make_unique<AudioModule>(); });
 }  // namespace
 
 COLONY_REGISTER_COMPONENT(AudioSource)

@@ -23,13 +23,20 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
 Camera* Camera::main() {
   const Scene* scene = Scene::current();
   if (!scene) return nullptr;
+  // Asked every frame: nothing here allocates once the list has room.
+  auto live_camera = [](const GameObject& object) -> Camera* {
+    for (auto& component : object.components())
+      if (auto* camera = dynamic_cast<Camera*>(component.get()); camera && camera->is_active_and_enabled())
+        return camera;
+    return nullptr;
+  };
   // Usually the first tagged object carries the camera; the full list only when not.
   if (GameObject* first = scene->find_with_tag(kMainCameraTag))
-    for (Camera* camera : first->get_components<Camera>())
-      if (camera->is_active_and_enabled()) return camera;
-  for (GameObject* object : scene->find_all_with_tag(kMainCameraTag))
-    for (Camera* camera : object->get_components<Camera>())
-      if (camera->is_active_and_enabled()) return camera;
+    if (Camera* camera = live_camera(*first)) return camera;
+  static std::vector<GameObject*> tagged;  // main thread only
+  scene->find_all_with_tag(kMainCameraTag, tagged);
+  for (GameObject* object : tagged)
+    if (Camera* camera = live_camera(*object)) return camera;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 class ConsentModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Consent;
   ConsentModule() {
     ConsentDialog::set_observer([](const ConsentDialog& dialog, ConsentDialog::Change change) {
       Trace::event("consent", {{"dialog", change == ConsentDialog::Change::Shown ? "shown" : "closed"},
@@ -20,7 +21,7 @@ class ConsentModule final : public EngineModule {
 };
 
 [[maybe_unused]] const bool registered =
-    register_engine_module(4, [](Engine&) { return std::make_unique<ConsentModule>(); });
+    register_engine_module(ConsentModule::kSlot, [](Engine&) { return std::make_unique<ConsentModule>(); });
 
 }  // namespace
 }  // namespace colony

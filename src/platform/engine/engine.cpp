@@ -19,14 +19,59 @@ constexpr float kHeldProgress = 0.9f;
 constexpr float kPacedProgressPerFrame = 0.05f;
 }  // namespace
 
-std::vector<EngineModuleFactory>& engine_module_factories() {
-  static std::vector<EngineModuleFactory> factories;
-  return factories;
+namespace {
+struct ModuleRegistry {
+  std::array<EngineModuleFactory, kEngineModuleSlots> factories;
+  std::string refused;  // the first slot asked for twice
+};
+
+ModuleRegistry& module_registry() {
+  static ModuleRegistry registry;
+  return registry;
+}
+}  // namespace
+
+std::string_view to_string(EngineModuleSlot slot) {
+  switch (slot) {
+    case EngineModuleSlot::Ads:
+      return "Ads";
+    case EngineModuleSlot::RemoteConfig:
+      return "RemoteConfig";
+    case EngineModuleSlot::Consent:
+      return "Consent";
+    case EngineModuleSlot::Audio:
+      return "Audio";
+    case EngineModuleSlot::Input:
+      return "Input";
+    case EngineModuleSlot::Ui:
+      return "Ui";
+    case EngineModuleSlot::Locomotion:
+      return "Locomotion";
+    case EngineModuleSlot::Physics:
+      return "Physics";
+    case EngineModuleSlot::Navigation:
+      return "Navigation";
+    case EngineModuleSlot::Animation:
+      return "Animation";
+    case EngineModuleSlot::Count:
+      break;
+  }
+  return "?";
 }
 
-bool register_engine_module(int order, std::function<std::unique_ptr<EngineModule>(Engine&)> create) {
-  engine_module_factories().push_back({order, std::move(create)});
+bool register_engine_module(EngineModuleSlot slot, EngineModuleFactory create) {
+  ModuleRegistry& registry = module_registry();
+  const auto at = static_cast<size_t>(slot);
+  if (at >= kEngineModuleSlots || registry.factories[at] || !create) {
+    if (registry.refused.empty()) registry.refused = std::string(to_string(slot));
+    return false;
+  }
+  registry.factories[at] = std::move(create);
   return true;
+}
+
+const std::array<EngineModuleFactory, kEngineModuleSlots>& engine_module_factories() {
+  return module_registry().factories;
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(options_.seed) {
@@ -50,11 +95,17 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
         Trace::pref_float(std::string(key), f);
     });
     scene_ = std::make_unique<Scene>();
-    auto factories = engine_module_factories();
-    std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
-    for (auto& factory : factories) modules_.push_back(factory.create(*this));
+    if (const std::string& refused = module_registry().refused; !refused.empty())
+      throw std::logic_error("two engine modules were registered for the slot " + refused);
+    const auto& factories = engine_module_factories();
+    for (size_t slot = 0; slot < kEngineModuleSlots; ++slot) {
+      if (!factories[slot]) continue;
+      modules_.push_back(factories[slot](*this));
+      by_slot_[slot] = modules_.back().get();
+    }
   } catch (...) {
     modules_.clear();
+    by_slot_ = {};
     scene_.reset();
     Trace::set_clock(nullptr);
     Time::install(nullptr);
@@ -67,6 +118,7 @@ Engine::~Engine() {
   for (auto& load : loads_)
     if (load->worker_.joinable()) load->worker_.join();
   scene_.reset();
+  by_slot_ = {};
   modules_.clear();
   Trace::set_clock(nullptr);
   Time::install(nullptr);

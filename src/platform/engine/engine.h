@@ -3,6 +3,7 @@
 // generator, runs one frame at a time in a fixed order, and loads scenes by build
 // index, at once or in the background.
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -91,11 +93,13 @@ class Engine {
   std::shared_ptr<SceneLoad> load_scene_async(int build_index);
   int active_scene_index() const { return active_scene_; }
 
+  // The way to reach an engine module: M names its place with a static `kSlot`.
+  // nullptr when the program does not link that module.
   template <class M>
   M* module() const {
-    for (auto& m : modules_)
-      if (auto* found = dynamic_cast<M*>(m.get())) return found;
-    return nullptr;
+    static_assert(std::is_same_v<std::remove_cv_t<decltype(M::kSlot)>, EngineModuleSlot>,
+                  "an engine module names its slot in kSlot");
+    return static_cast<M*>(by_slot_[static_cast<size_t>(M::kSlot)]);
   }
 
  private:
@@ -109,7 +113,8 @@ class Engine {
   Random random_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Scene> scene_;
-  std::vector<std::unique_ptr<EngineModule>> modules_;
+  std::vector<std::unique_ptr<EngineModule>> modules_;  // in slot order
+  std::array<EngineModule*, kEngineModuleSlots> by_slot_{};
   std::optional<int> requested_load_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
   int active_scene_ = -1;

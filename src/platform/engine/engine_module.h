@@ -1,11 +1,15 @@
 #pragma once
 // An engine area that takes part in the frame (input, physics, navigation, UI,
-// animation, audio, services). Areas register a factory from their own file; the
-// engine creates one of each and calls them in the frame's order.
+// animation, audio, services). Areas register a factory from their own file under
+// their name in EngineModuleSlot; the engine creates one of each and calls them in
+// that list's order. Code reaches a module through Engine::module<M>().
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <string_view>
 
 namespace colony {
 
@@ -35,12 +39,31 @@ class EngineModule {
   virtual void scene_unloading() {}
 };
 
-struct EngineModuleFactory {
-  int order;  // lower first in each phase
-  std::function<std::unique_ptr<EngineModule>(Engine&)> create;
+// Every engine module, in the order each phase of the frame calls them. Service events
+// come first (a handler may change what the frame reads), then sound, then input, which
+// presses the UI; locomotion bodies move before the physics world steps; navigation and
+// animation follow the physics.
+enum class EngineModuleSlot : uint8_t {
+  Ads,
+  RemoteConfig,
+  Consent,
+  Audio,
+  Input,
+  Ui,
+  Locomotion,
+  Physics,
+  Navigation,
+  Animation,
+  Count
 };
+inline constexpr size_t kEngineModuleSlots = static_cast<size_t>(EngineModuleSlot::Count);
+std::string_view to_string(EngineModuleSlot slot);
 
-std::vector<EngineModuleFactory>& engine_module_factories();
-bool register_engine_module(int order, std::function<std::unique_ptr<EngineModule>(Engine&)> create);
+using EngineModuleFactory = std::function<std::unique_ptr<EngineModule>(Engine&)>;
+// One factory per slot: a second one for a taken slot is refused, and the next engine
+// to start throws std::logic_error naming the slot.
+bool register_engine_module(EngineModuleSlot slot, EngineModuleFactory create);
+// The factories registered so far, by slot (empty where none).
+const std::array<EngineModuleFactory, kEngineModuleSlots>& engine_module_factories();
 
 }  // namespace colony

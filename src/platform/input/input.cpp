@@ -3,17 +3,26 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 
 namespace colony {
 
+namespace {
+// The running engine's input module; nullptr when no engine runs.
+InputModule* running_input() {
+  Engine* engine = Engine::current_or_null();
+  return engine ? engine->module<InputModule>() : nullptr;
+}
+}  // namespace
+
 int Input::touch_count() {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m ? static_cast<int>(m->touches().size()) : 0;
 }
 
 Touch Input::touch(int index) {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   const int count = touch_count();
   if (!m || index < 0 || index >= count)
     throw std::out_of_range("touch " + std::to_string(index) + " of " + std::to_string(count));
@@ -21,7 +30,7 @@ Touch Input::touch(int index) {
 }
 
 float Input::axis(std::string_view name) {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   if (!m) {
     if (name != "Horizontal" && name != "Vertical")
       throw std::invalid_argument("no input axis \"" + std::string(name) + "\"");
@@ -31,36 +40,36 @@ float Input::axis(std::string_view name) {
 }
 
 bool Input::key_held(Key key) {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m && m->key_held(key);
 }
 
 bool Input::key_pressed(Key key) {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m && m->key_pressed(key);
 }
 
 void Input::set_cursor_locked(bool locked) {
-  if (InputModule* m = InputModule::current()) m->set_cursor_locked(locked);
+  if (InputModule* m = running_input()) m->set_cursor_locked(locked);
 }
 
 bool Input::cursor_locked() {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m && m->cursor_locked();
 }
 
 Vec2 Input::free_drag_delta() {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m ? m->free_drag_delta() : Vec2(0.0f);
 }
 
 Vec2 Input::right_stick() {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m ? m->right_stick() : Vec2(0.0f);
 }
 
 Vec2 Input::pointer_position() {
-  const InputModule* m = InputModule::current();
+  const InputModule* m = running_input();
   return m ? m->pointer_position() : Vec2(0.0f);
 }
 

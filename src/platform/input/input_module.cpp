@@ -12,8 +12,6 @@
 namespace colony {
 namespace {
 
-InputModule* g_input = nullptr;
-
 constexpr std::array<std::optional<Key>, static_cast<size_t>(ControllerButton::Count)> kButtonKeys = {
     Key::Space,      // South
     std::nullopt,    // East
@@ -30,13 +28,9 @@ void collect_joysticks(GameObject& object, InputModule& input) {
 
 }  // namespace
 
-InputModule::InputModule(Engine& engine) : engine_(engine) { g_input = this; }
+InputModule::InputModule(Engine& engine) : engine_(engine) {}
 
-InputModule::~InputModule() {
-  if (g_input == this) g_input = nullptr;
-}
-
-InputModule* InputModule::current() { return g_input; }
+InputModule::~InputModule() = default;
 
 void InputModule::scripted_axis(std::string_view name, float value) {
   if (name != "Horizontal" && name != "Vertical")
@@ -288,10 +282,11 @@ void InputModule::begin_frame(float) {
     t.phase = TouchPhase::Stationary;
     t.delta = Vec2(0.0f);
   }
-  // Handlers run from here may queue more input; that waits for the next frame.
-  std::vector<Event> events = std::move(events_);
-  events_.clear();
-  for (const Event& e : events) apply(e);
+  // Handlers run from here may queue more input; that waits for the next frame. The
+  // two lists trade places, so a steady frame allocates nothing.
+  applying_.swap(events_);
+  for (const Event& e : applying_) apply(e);
+  applying_.clear();
 }
 
 void InputModule::scene_loaded(const SceneDocument&, std::shared_ptr<void>) {
@@ -301,7 +296,7 @@ void InputModule::scene_loaded(const SceneDocument&, std::shared_ptr<void>) {
 
 namespace {
 [[maybe_unused]] const bool kRegistered =
-    register_engine_module(10, [](Engine& engine) { return std::make_unique<InputModule>(engine); });
+    register_engine_module(InputModule::kSlot, [](Engine& engine) { return std::make_unique<InputModule>(engine); });
 }  // namespace
 
 }  // namespace colony

@@ -37,13 +37,11 @@ constexpr float kControllerDeadZone = 0.2f;
 
 class InputModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Input;
   explicit InputModule(Engine& engine);
   ~InputModule() override;
   InputModule(const InputModule&) = delete;
   InputModule& operator=(const InputModule&) = delete;
-
-  // The running engine's input module, or nullptr.
-  static InputModule* current();
 
   // Raw events; positions in pixels from the bottom left. A key already held by the
   // keyboard ignores further downs (key repeat).
@@ -146,6 +144,7 @@ class InputModule final : public EngineModule {
 
   Engine& engine_;
   std::vector<Event> events_;
+  std::vector<Event> applying_;
   std::bitset<kKeyCount> keyboard_;
   std::bitset<kKeyCount> controller_;
   std::array<int, kKeyCount> on_screen_{};

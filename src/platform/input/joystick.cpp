@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/scene/reflect.h"
 #include "platform/ui/rect_transform.h"
 
 namespace colony {
+
+namespace {
+// The running engine's input module; nullptr when no engine runs.
+InputModule* running_input() {
+  Engine* engine = Engine::current_or_null();
+  return engine ? engine->module<InputModule>() : nullptr;
+}
+}  // namespace
 
 void Joystick::reflect(TypeBuilder<Joystick>& t) {
   t.field("dead_zone", &Joystick::dead_zone_);
@@ -50,7 +59,7 @@ void Joystick::pointer_cancel() {
 }
 
 void Joystick::awake() {
-  if (InputModule* input = InputModule::current()) input->add_joystick(*this);
+  if (InputModule* input = running_input()) input->add_joystick(*this);
 }
 
 void Joystick::on_disable() {
@@ -59,7 +68,7 @@ void Joystick::on_disable() {
 }
 
 void Joystick::on_destroy() {
-  if (InputModule* input = InputModule::current()) input->remove_joystick(*this);
+  if (InputModule* input = running_input()) input->remove_joystick(*this);
 }
 
 COLONY_REGISTER_COMPONENT(Joystick)

@@ -1,9 +1,18 @@
 #include "platform/input/key_button.h"
 
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
+
+namespace {
+// The running engine's input module; nullptr when no engine runs.
+InputModule* running_input() {
+  Engine* engine = Engine::current_or_null();
+  return engine ? engine->module<InputModule>() : nullptr;
+}
+}  // namespace
 
 template <>
 struct FieldCodec<Key> {
@@ -26,13 +35,13 @@ void KeyButton::set_key(Key key) {
 
 void KeyButton::pointer_down(Vec2) {
   ++held_;
-  if (InputModule* input = InputModule::current()) input->virtual_key(key_, true);
+  if (InputModule* input = running_input()) input->virtual_key(key_, true);
 }
 
 void KeyButton::release() {
   if (held_ == 0) return;
   --held_;
-  if (InputModule* input = InputModule::current()) input->virtual_key(key_, false);
+  if (InputModule* input = running_input()) input->virtual_key(key_, false);
 }
 
 void KeyButton::on_disable() {

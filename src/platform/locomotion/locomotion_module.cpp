@@ -11,7 +11,7 @@ namespace {
 
 // Between the UI (20) and the physics world (30).
 [[maybe_unused]] const bool registered =
-    register_engine_module(25, [](Engine&) { return std::make_unique<LocomotionModule>(); });
+    register_engine_module(LocomotionModule::kSlot, [](Engine&) { return std::make_unique<LocomotionModule>(); });
 
 }  // namespace
 

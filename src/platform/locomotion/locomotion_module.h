@@ -13,6 +13,7 @@ class LocomotionBody;
 
 class LocomotionModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Locomotion;
   // The running engine's module, or nullptr with no engine.
   static LocomotionModule* current();
 

@@ -209,8 +209,8 @@ void NavigationModule::navigation_step(float dt) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered =
-    register_engine_module(50, [](Engine& engine) { return std::make_unique<NavigationModule>(engine); });
+[[maybe_unused]] const bool registered = register_engine_module(
+    NavigationModule::kSlot, [](Engine& engine) { return std::make_unique<NavigationModule>(engine); });
 }
 
 }  // namespace colony

@@ -21,6 +21,7 @@ class NavMeshAgent;
 
 class NavigationModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Navigation;
   explicit NavigationModule(Engine& engine);
   ~NavigationModule() override;
   NavigationModule(const NavigationModule&) = delete;

@@ -18,8 +18,8 @@ void send_pose(PhysicsWorld& world, GameObject& object) {
   world.set_owner_layer(object.id(), object.layer());
 }
 
-[[maybe_unused]] const bool registered =
-    register_engine_module(30, [](Engine& engine) { return std::make_unique<PhysicsModule>(engine); });
+[[maybe_unused]] const bool registered = register_engine_module(
+    PhysicsModule::kSlot, [](Engine& engine) { return std::make_unique<PhysicsModule>(engine); });
 
 }  // namespace
 

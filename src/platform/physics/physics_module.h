@@ -18,6 +18,7 @@ class Engine;
 
 class PhysicsModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Physics;
   explicit PhysicsModule(Engine& engine) : engine_(engine) {}
   static PhysicsModule& instance();
 

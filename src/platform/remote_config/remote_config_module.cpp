@@ -8,11 +8,12 @@ namespace {
 
 class RemoteConfigModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::RemoteConfig;
   void begin_frame(float) override { remote_config().pump(); }
 };
 
 [[maybe_unused]] const bool registered =
-    register_engine_module(4, [](Engine&) { return std::make_unique<RemoteConfigModule>(); });
+    register_engine_module(RemoteConfigModule::kSlot, [](Engine&) { return std::make_unique<RemoteConfigModule>(); });
 
 }  // namespace
 }  // namespace colony

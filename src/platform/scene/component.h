@@ -25,6 +25,10 @@ enum StepFlag : uint8_t {
   kStepLateUpdate = 1 << 2,
 };
 
+// The scene's lists of components to call; a component knows its place in each.
+enum StepList : uint8_t { kUpdateList, kFixedList, kLateList, kStartList, kStepListCount };
+inline constexpr uint32_t kNoStepSlot = 0xffffffffu;
+
 class Component : public Entity {
  public:
   ~Component() override;
@@ -81,7 +85,9 @@ class Component : public Entity {
   GameObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
   RoutineList routines_;
+  uint32_t step_slots_[kStepListCount] = {kNoStepSlot, kNoStepSlot, kNoStepSlot, kNoStepSlot};
   uint8_t steps_ = 0;
+  bool destroy_queued_ = false;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

@@ -41,6 +41,12 @@ GameObject::~GameObject() {
   children_.clear();
 }
 
+void GameObject::set_tag(std::string tag) {
+  if (tag == tag_) return;
+  tag_ = std::move(tag);
+  scene_->index_tag(*this);
+}
+
 void GameObject::set_layer(int layer) {
   const int clamped = std::clamp(layer, 0, 31);
   if (clamped == layer_) return;
@@ -64,17 +70,17 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
   if (parent && (parent == this || parent->is_descendant_of(*this))) return;
   const Vec3 world_position = transform_.position();
   const Quat world_rotation = transform_.rotation();
-  std::unique_ptr<GameObject> self = scene_->detach(*this);
-  parent_ = parent;
-  if (parent)
-    parent->children_.push_back(std::move(self));
-  else
-    scene_->roots_.push_back(std::move(self));
+  scene_->adopt(scene_->detach(*this), parent);
+  scene_->reorder_tags(*this);
   if (keep_world) {
     transform_.set_position(world_position);
     transform_.set_rotation(world_rotation);
   }
   pose_changed();
+  if (parent && parent->doomed_ && !doomed_) {
+    scene_->teardown_tree(*this);  // goes with its new parent
+    return;
+  }
   if (!is_template_) scene_->update_hierarchy_state(*this, parent ? parent->active_in_hierarchy_ : true);
 }
 

@@ -13,6 +13,7 @@
 namespace colony {
 
 class Scene;
+struct SceneTagList;
 
 inline constexpr std::string_view kUntagged = "Untagged";
 
@@ -23,7 +24,7 @@ class GameObject final : public Entity {
   const std::string& name() const { return name_; }
   void set_name(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  void set_tag(std::string tag);
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void set_layer(int layer);
@@ -40,6 +41,8 @@ class GameObject final : public Entity {
   size_t child_count() const { return children_.size(); }
   GameObject& child(size_t index) const { return *children_.at(index); }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  // Its place in its parent's children (or among the scene's roots).
+  uint32_t sibling_index() const { return sibling_index_; }
   // Keeps the world pose unless keep_world is false. nullptr makes it a root.
   void set_parent(GameObject* parent, bool keep_world = true);
   // Direct child by name, inactive children included.
@@ -113,7 +116,12 @@ class GameObject final : public Entity {
   bool pending_activation_ = false;
   bool pose_tracked_ = false;
   bool pose_listed_ = false;  // created by a load or a copy that has not finished
+  bool doomed_ = false;       // torn down, freed at the end of the destruction pass
+  bool compact_children_ = false;
   GameObject* parent_ = nullptr;
+  SceneTagList* tag_list_ = nullptr;
+  uint32_t tag_slot_ = 0;
+  uint32_t sibling_index_ = 0;  // place in the parent's (or the scene's) list
   Transform transform_;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/time/step_fault.h"
+
 namespace colony {
 
 struct Handle {
@@ -19,12 +21,6 @@ struct Handle {
   static Handle from_key(uint64_t key) {
     return Handle{static_cast<uint32_t>(key & 0xffffffffu), static_cast<uint32_t>(key >> 32)};
   }
-};
-
-// Thrown when game code uses an empty reference; the engine ends the current call.
-class MissingReference : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 class Entity {

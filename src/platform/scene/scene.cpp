@@ -1,7 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <utility>
 
 #include "platform/debug/log.h"
 #include "platform/scene/registry.h"
@@ -11,22 +11,32 @@ namespace colony {
 namespace {
 Scene* g_current = nullptr;
 
-size_t count_tree(const GameObject& object) {
-  size_t n = 1;
-  for (auto& child : object.children()) n += count_tree(*child);
-  return n;
-}
-
 std::function<void(GameObject&, bool)> g_activation_observer;
 // Deferred calls are due within this much of their time (float frame times add up).
 constexpr double kDueTolerance = 1e-6;
+// A tag list closes its holes at once when they pass this many and half the list.
+constexpr size_t kTagHoleSlack = 16;
+
+size_t depth_of(const GameObject* o) {
+  size_t d = 0;
+  for (; o->parent(); o = o->parent()) ++d;
+  return d;
+}
 }  // namespace
 
 Scene::Scene() { g_current = this; }
 
 Scene::~Scene() {
   // Objects first (their components may still talk to systems), then the systems.
-  for (auto& root : roots_) unregister_tree(*root);
+  for (auto& root : roots_) {
+    teardown_tree(*root);
+    doomed_.push_back(root.get());
+  }
+  for (auto& model : templates_) {
+    teardown_tree(*model);
+    doomed_.push_back(model.get());
+  }
+  free_doomed();
   roots_.clear();
   templates_.clear();
   systems_.clear();
@@ -44,23 +54,32 @@ void Scene::notify_activation(GameObject& object, bool active) {
     g_activation_observer(object, active);
 }
 
-void Scene::report_failure(const Component& component, const char* step, const std::exception& error) {
+void Scene::report_failure(const Component& component, const char* step, const MissingReference& error) {
   const std::string where = component.object_ ? component.object_->path() : std::string("?");
   log::warning(std::string(component.type_name()) + "." + step + " on " + where + " ended: " + error.what());
+}
+
+void Scene::adopt(std::unique_ptr<GameObject> object, GameObject* parent) {
+  auto& list = parent ? parent->children_ : (object->is_template_ ? templates_ : roots_);
+  object->parent_ = parent;
+  object->sibling_index_ = static_cast<uint32_t>(list.size());
+  list.push_back(std::move(object));
 }
 
 GameObject& Scene::create_object(std::string name, GameObject* parent) {
   std::unique_ptr<GameObject> object(new GameObject(*this, std::move(name)));
   GameObject& ref = *object;
   if (parent) {
-    ref.parent_ = parent;
     ref.is_template_ = parent->is_template_;
     ref.pending_activation_ = parent->pending_activation_;
-    parent->children_.push_back(std::move(object));
-  } else {
-    roots_.push_back(std::move(object));
+    ref.doomed_ = parent->doomed_;  // made by an on_destroy under what is going: goes with it
   }
-  if (!ref.is_template_) ++object_count_;  // the parts of templates are not in the scene
+  adopt(std::move(object), parent);
+  if (ref.doomed_) return ref;
+  if (!ref.is_template_) {
+    ++object_count_;  // the parts of templates are not in the scene
+    index_tag(ref);
+  }
   if (activation_held_ > 0 && !ref.is_template_ && !ref.pending_activation_) {
     ref.pending_activation_ = true;
     awaiting_activation_.push_back(&ref);
@@ -74,7 +93,7 @@ GameObject& Scene::create_template(std::string name) {
   std::unique_ptr<GameObject> object(new GameObject(*this, std::move(name)));
   object->is_template_ = true;
   GameObject& ref = *object;
-  templates_.push_back(std::move(object));
+  adopt(std::move(object), nullptr);
   return ref;
 }
 
@@ -105,7 +124,7 @@ std::unique_ptr<GameObject> Scene::clone_tree(const GameObject& model, GameObjec
     remap[component->handle().key()] = ref.handle();
     pairs.emplace_back(&ref, component.get());
   }
-  for (auto& child : model.children_) copy->children_.push_back(clone_tree(*child, copy.get(), remap, pairs));
+  for (auto& child : model.children_) adopt(clone_tree(*child, copy.get(), remap, pairs), copy.get());
   return copy;
 }
 
@@ -132,17 +151,20 @@ GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rota
       if (field.remap) field.remap(*component, remap);
   }
   GameObject& ref = *copy;
-  if (parent)
-    parent->children_.push_back(std::move(copy));
-  else
-    roots_.push_back(std::move(copy));
+  adopt(std::move(copy), parent);
+  if (parent && parent->doomed_) {
+    teardown_tree(ref);  // goes with its parent
+    return ref;
+  }
   ref.transform_.set_position(position);
   ref.transform_.set_rotation(rotation);
-  std::function<void(GameObject&)> release = [&](GameObject& o) {
+  // In the tree now: its place in scene order is known.
+  auto release = [this](auto& self, GameObject& o) -> void {
     o.pending_activation_ = false;
-    for (auto& child : o.children_) release(*child);
+    index_tag(o);
+    for (auto& child : o.children_) self(self, *child);
   };
-  release(ref);
+  release(release, ref);
   if (activation_held_ > 0) {
     ref.pending_activation_ = true;
     awaiting_activation_.push_back(&ref);
@@ -152,12 +174,44 @@ GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rota
   return ref;
 }
 
+void Scene::add_step(StepList list, Component& component) {
+  if (component.step_slots_[list] != kNoStepSlot) return;
+  component.step_slots_[list] = static_cast<uint32_t>(steps_[list].size());
+  steps_[list].push_back(&component);
+}
+
+void Scene::remove_steps(Component& component) {
+  for (size_t list = 0; list < kStepListCount; ++list) {
+    uint32_t& slot = component.step_slots_[list];
+    if (slot == kNoStepSlot) continue;
+    steps_[list][slot] = nullptr;
+    slot = kNoStepSlot;
+    steps_dirty_ = true;
+  }
+}
+
+void Scene::compact_steps() {
+  if (!steps_dirty_) return;
+  steps_dirty_ = false;
+  for (size_t list = 0; list < kStepListCount; ++list) {
+    auto& items = steps_[list];
+    size_t kept = 0;
+    for (Component* c : items) {
+      if (!c) continue;
+      c->step_slots_[list] = static_cast<uint32_t>(kept);
+      items[kept++] = c;
+    }
+    items.resize(kept);
+  }
+}
+
 void Scene::register_component(Component& component) {
-  if (component.object_->is_template_) return;  // a model runs nothing; its copies register
-  if (component.steps_ & kStepUpdate) update_list_.push_back(&component);
-  if (component.steps_ & kStepFixedUpdate) fixed_list_.push_back(&component);
-  if (component.steps_ & kStepLateUpdate) late_list_.push_back(&component);
   GameObject& object = *component.object_;
+  // A model runs nothing (its copies register); nor does a part of what is being destroyed.
+  if (object.is_template_ || object.doomed_) return;
+  if (component.steps_ & kStepUpdate) add_step(kUpdateList, component);
+  if (component.steps_ & kStepFixedUpdate) add_step(kFixedList, component);
+  if (component.steps_ & kStepLateUpdate) add_step(kLateList, component);
   if (object.active_in_hierarchy_) {
     component.awoken_ = true;
     guarded(component, "awake", [&] { component.awake(); });
@@ -166,9 +220,10 @@ void Scene::register_component(Component& component) {
 }
 
 void Scene::become_live(Component& component) {
+  if (component.object_->doomed_) return;  // an on_destroy switching things back on
   component.live_ = true;
   guarded(component, "on_enable", [&] { component.on_enable(); });
-  if (!component.started_) start_queue_.push_back(&component);
+  if (!component.started_ && !component.object_->doomed_) add_step(kStartList, component);
 }
 
 void Scene::become_dead(Component& component) {
@@ -177,6 +232,7 @@ void Scene::become_dead(Component& component) {
 }
 
 void Scene::update_hierarchy_state(GameObject& object, bool parent_active) {
+  if (object.doomed_) return;
   const bool now = parent_active && object.active_self_ && !object.is_template_ && !object.pending_activation_;
   if (now == object.active_in_hierarchy_) return;
   object.active_in_hierarchy_ = now;
@@ -205,12 +261,12 @@ void Scene::release_activation() {
   std::vector<Handle> roots;
   for (GameObject* o : awaiting_activation_) roots.push_back(o->handle());
   awaiting_activation_.clear();
-  std::function<void(GameObject&)> release = [&](GameObject& o) {
+  auto release = [](auto& self, GameObject& o) -> void {
     o.pending_activation_ = false;
-    for (auto& child : o.children_) release(*child);
+    for (auto& child : o.children_) self(self, *child);
   };
   for (Handle h : roots)
-    if (auto* o = static_cast<GameObject*>(resolve_handle(h))) release(*o);
+    if (auto* o = static_cast<GameObject*>(resolve_handle(h))) release(release, *o);
   // Creation steps in scene order, once every object of the load exists.
   for (Handle h : roots) {
     auto* o = static_cast<GameObject*>(resolve_handle(h));
@@ -221,11 +277,10 @@ void Scene::release_activation() {
 void Scene::discard(std::vector<GameObject*> roots) {
   for (GameObject* root : roots) {
     std::erase(awaiting_activation_, root);
-    if (!root->is_template_) object_count_ -= count_tree(*root);
-    unregister_tree(*root);
-    detach(*root);  // freed here
+    teardown_tree(*root);
+    doomed_.push_back(root);
   }
-  lists_dirty_ = true;
+  free_doomed();
   destroy_pending();
 }
 
@@ -245,9 +300,9 @@ void Scene::destroy(GameObject& object, float delay) {
 }
 
 void Scene::destroy(Component& component) {
-  if (std::find(component_destroy_queue_.begin(), component_destroy_queue_.end(), component.handle()) ==
-      component_destroy_queue_.end())
-    component_destroy_queue_.push_back(component.handle());
+  if (component.destroy_queued_) return;
+  component.destroy_queued_ = true;
+  component_destroy_queue_.push_back(component.handle());
 }
 
 void Scene::mark_survive(GameObject& object) {
@@ -256,35 +311,104 @@ void Scene::mark_survive(GameObject& object) {
   root->survives_ = true;
 }
 
-bool Scene::walk_active(const std::function<bool(GameObject&)>& visit) const {
-  std::function<bool(GameObject&)> walk = [&](GameObject& o) -> bool {
-    if (!o.active_in_hierarchy_) return true;
-    if (!visit(o)) return false;
-    for (size_t i = 0; i < o.children_.size(); ++i)
-      if (!walk(*o.children_[i])) return false;
-    return true;
-  };
-  for (size_t i = 0; i < roots_.size(); ++i)
-    if (!walk(*roots_[i])) return false;
-  return true;
+// Tag index. Every object of the scene (not the templates) is in the list of its tag.
+// Lists are put back in scene order only when searched, so a load or a wave of copies
+// costs one sort, and a removal is a hole closed later.
+
+namespace {
+// Depth first, creation order: an ancestor comes before its descendants, siblings in
+// their list's order.
+bool precedes(const GameObject* a, const GameObject* b) {
+  size_t da = depth_of(a), db = depth_of(b);
+  const GameObject* const a0 = a;
+  const GameObject* const b0 = b;
+  while (da > db) {
+    a = a->parent();
+    --da;
+  }
+  while (db > da) {
+    b = b->parent();
+    --db;
+  }
+  if (a == b) return a == a0 && b != b0;  // one holds the other: the holder comes first
+  while (a->parent() != b->parent()) {
+    a = a->parent();
+    b = b->parent();
+  }
+  return a->sibling_index() < b->sibling_index();
+}
+}  // namespace
+
+void Scene::index_tag(GameObject& object) {
+  if (object.is_template_ || object.doomed_) return;
+  auto it = tags_.find(std::string_view(object.tag_));
+  if (it == tags_.end()) it = tags_.emplace(object.tag_, SceneTagList{}).first;
+  SceneTagList& list = it->second;
+  if (object.tag_list_ == &list) return;
+  unindex_tag(object);
+  if (list.sorted && !list.members.empty()) {
+    const GameObject* last = list.members.back();
+    if (last && !precedes(last, &object)) list.sorted = false;
+    if (!last) list.sorted = false;  // tidy will find the order again
+  }
+  object.tag_list_ = &list;
+  object.tag_slot_ = static_cast<uint32_t>(list.members.size());
+  list.members.push_back(&object);
+}
+
+void Scene::unindex_tag(GameObject& object) {
+  SceneTagList* list = std::exchange(object.tag_list_, nullptr);
+  if (!list) return;
+  list->members[object.tag_slot_] = nullptr;
+  ++list->holes;
+  if (list->holes > kTagHoleSlack && list->holes * 2 > list->members.size()) tidy(*list);
+}
+
+void Scene::reorder_tags(GameObject& moved) {
+  if (moved.tag_list_) moved.tag_list_->sorted = false;
+  for (auto& child : moved.children_) reorder_tags(*child);
+}
+
+void Scene::tidy(SceneTagList& list) {
+  if (list.holes > 0) {
+    std::erase(list.members, nullptr);
+    list.holes = 0;
+    if (list.sorted)
+      for (size_t i = 0; i < list.members.size(); ++i) list.members[i]->tag_slot_ = static_cast<uint32_t>(i);
+  }
+  if (!list.sorted) {
+    std::sort(list.members.begin(), list.members.end(), precedes);
+    for (size_t i = 0; i < list.members.size(); ++i) list.members[i]->tag_slot_ = static_cast<uint32_t>(i);
+    list.sorted = true;
+  }
+}
+
+const SceneTagList* Scene::tidy_tags(std::string_view tag) const {
+  auto it = tags_.find(tag);
+  if (it == tags_.end()) return nullptr;
+  tidy(it->second);
+  return &it->second;
 }
 
 GameObject* Scene::find_with_tag(std::string_view tag) const {
-  GameObject* found = nullptr;
-  walk_active([&](GameObject& o) {
-    if (o.tag_ == tag) found = &o;
-    return found == nullptr;
-  });
-  return found;
+  if (const SceneTagList* list = tidy_tags(tag))
+    for (GameObject* o : list->members)
+      if (o->active_in_hierarchy_) return o;
+  return nullptr;
 }
 
-std::vector<GameObject*> Scene::find_all_with_tag(std::string_view tag) const {
-  std::vector<GameObject*> out;
-  walk_active([&](GameObject& o) {
-    if (o.tag_ == tag) out.push_back(&o);
-    return true;
-  });
-  return out;
+void Scene::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+  out.clear();
+  if (const SceneTagList* list = tidy_tags(tag))
+    for (GameObject* o : list->members)
+      if (o->active_in_hierarchy_) out.push_back(o);
+}
+
+void Scene::find_all_with_tag(std::string_view tag, std::vector<Ref<GameObject>>& out) const {
+  out.clear();
+  if (const SceneTagList* list = tidy_tags(tag))
+    for (GameObject* o : list->members)
+      if (o->active_in_hierarchy_) out.emplace_back(*o);
 }
 
 GameObject* Scene::find(std::string_view path) const {
@@ -302,40 +426,39 @@ GameObject* Scene::find(std::string_view path) const {
 }
 
 void Scene::run_starts() {
-  for (size_t i = 0; i < start_queue_.size(); ++i) {
-    Component* c = start_queue_[i];
-    if (!c || c->started_ || !c->live_) continue;
+  auto& queue = steps_[kStartList];
+  for (size_t i = 0; i < queue.size(); ++i) {
+    Component* c = queue[i];
+    if (!c) continue;
+    c->step_slots_[kStartList] = kNoStepSlot;
+    if (c->started_ || !c->live_) continue;
     c->started_ = true;
     guarded(*c, "start", [c] { c->start(); });
   }
-  start_queue_.clear();
+  queue.clear();
+}
+
+template <class F>
+void Scene::run_list(StepList list, const char* step, F call) {
+  const auto& items = steps_[list];
+  const size_t n = items.size();  // what registers during the pass waits for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = items[i];
+    if (!c || !c->started_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
+    guarded(*c, step, [&] { call(*c); });
+  }
 }
 
 void Scene::run_fixed_updates() {
-  const size_t n = fixed_list_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = fixed_list_[i];
-    if (!c || !c->started_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
-    guarded(*c, "fixed_update", [c] { c->fixed_update(); });
-  }
+  run_list(kFixedList, "fixed_update", [](Component& c) { c.fixed_update(); });
 }
 
 void Scene::run_updates() {
-  const size_t n = update_list_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = update_list_[i];
-    if (!c || !c->started_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
-    guarded(*c, "update", [c] { c->update(); });
-  }
+  run_list(kUpdateList, "update", [](Component& c) { c.update(); });
 }
 
 void Scene::run_late_updates() {
-  const size_t n = late_list_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = late_list_[i];
-    if (!c || !c->started_ || !c->enabled_ || !c->object_->active_in_hierarchy_) continue;
-    guarded(*c, "late_update", [c] { c->late_update(); });
-  }
+  run_list(kLateList, "late_update", [](Component& c) { c.late_update(); });
 }
 
 void Scene::deliver_contact(ContactType kind, GameObject& a, GameObject& b) {
@@ -375,7 +498,7 @@ void Scene::add_deferred(DeferredCall call) {
 
 void Scene::fire_deferred_calls(double game_time) {
   const uint64_t limit = deferred_sequence_;  // calls made while firing wait for the next frame
-  std::vector<DeferredCall> later;
+  std::vector<DeferredCall>& later = deferred_later_;
   while (!deferred_.empty() && deferred_.front().due <= game_time + kDueTolerance) {
     std::pop_heap(deferred_.begin(), deferred_.end(), DeferredLater{});
     DeferredCall call = std::move(deferred_.back());
@@ -397,39 +520,81 @@ void Scene::fire_deferred_calls(double game_time) {
     deferred_.push_back(std::move(call));
     std::push_heap(deferred_.begin(), deferred_.end(), DeferredLater{});
   }
+  later.clear();
 }
 
-void Scene::unregister_tree(GameObject& object) {
-  for (auto& c : object.components_) {
-    if (c->live_) {
-      c->live_ = false;
-      guarded(*c, "on_disable", [&] { c->on_disable(); });
-    }
-    c->routines_.stop_all();
-    if (c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
-    Component* raw = c.get();
-    std::replace(update_list_.begin(), update_list_.end(), raw, static_cast<Component*>(nullptr));
-    std::replace(fixed_list_.begin(), fixed_list_.end(), raw, static_cast<Component*>(nullptr));
-    std::replace(late_list_.begin(), late_list_.end(), raw, static_cast<Component*>(nullptr));
-    std::replace(start_queue_.begin(), start_queue_.end(), raw, static_cast<Component*>(nullptr));
-  }
+void Scene::teardown_component(Component& c) {
+  if (c.live_) become_dead(c);
+  c.live_ = false;
+  c.routines_.stop_all();
+  if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });
+  c.awoken_ = false;
+  remove_steps(c);
+}
+
+void Scene::teardown_tree(GameObject& object) {
+  if (object.doomed_) return;
+  object.doomed_ = true;
+  // Its own components while it still counts as active, then the children.
+  for (size_t i = 0; i < object.components_.size(); ++i) teardown_component(*object.components_[i]);
   object.active_in_hierarchy_ = false;
-  for (auto& child : object.children_) unregister_tree(*child);
-  lists_dirty_ = true;
+  unindex_tag(object);
+  if (!object.is_template_) --object_count_;
+  for (size_t i = 0; i < object.children_.size(); ++i) teardown_tree(*object.children_[i]);
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject& object) {
   auto& list = object.parent_ ? object.parent_->children_ : (object.is_template_ ? templates_ : roots_);
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
-  std::unique_ptr<GameObject> owned = std::move(*it);
-  list.erase(it);
+  const size_t at = object.sibling_index_;
+  std::unique_ptr<GameObject> owned = std::move(list[at]);
+  list.erase(list.begin() + static_cast<long>(at));
+  for (size_t i = at; i < list.size(); ++i) list[i]->sibling_index_ = static_cast<uint32_t>(i);
+  object.parent_ = nullptr;
   return owned;
 }
 
-void Scene::destroy_now(GameObject& object) {
-  if (!object.is_template_) object_count_ -= count_tree(object);
-  unregister_tree(object);
-  detach(object);
+void Scene::free_doomed() {
+  // Each list that lost objects is closed up once, whatever it lost.
+  for (GameObject* o : doomed_) {
+    bool under_doomed = false;
+    for (GameObject* p = o->parent_; p && !under_doomed; p = p->parent_) under_doomed = p->doomed_;
+    if (under_doomed) continue;  // goes with its ancestor
+    if (o->pending_activation_) std::erase(awaiting_activation_, o);
+    if (GameObject* parent = o->parent_) {
+      if (!parent->compact_children_) {
+        parent->compact_children_ = true;
+        compact_children_.push_back(parent);
+      }
+    } else if (o->is_template_) {
+      compact_templates_ = true;
+    } else {
+      compact_roots_ = true;
+    }
+  }
+  doomed_.clear();
+  auto close_up = [this](std::vector<std::unique_ptr<GameObject>>& list) {
+    size_t kept = 0;
+    for (auto& item : list) {
+      if (item->doomed_) {
+        graveyard_.push_back(std::move(item));
+        continue;
+      }
+      item->sibling_index_ = static_cast<uint32_t>(kept);
+      if (&list[kept] != &item) list[kept] = std::move(item);
+      ++kept;
+    }
+    list.resize(kept);
+  };
+  for (GameObject* parent : compact_children_) {
+    parent->compact_children_ = false;
+    if (!parent->doomed_) close_up(parent->children_);
+  }
+  compact_children_.clear();
+  if (compact_roots_) close_up(roots_);
+  if (compact_templates_) close_up(templates_);
+  compact_roots_ = compact_templates_ = false;
+  // Freed last: a destructor may still look at the scene.
+  graveyard_.clear();
 }
 
 void Scene::destroy_pending() {
@@ -438,41 +603,44 @@ void Scene::destroy_pending() {
     auto* c = static_cast<Component*>(resolve_handle(component_destroy_queue_[i]));
     if (!c) continue;  // went with its object
     GameObject& o = *c->object_;
+    if (o.doomed_) continue;
+    teardown_component(*c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == c; });
-    if (it == o.components_.end()) continue;
-    if (c->live_) become_dead(*c);
-    c->routines_.stop_all();
-    if (c->awoken_) guarded(*c, "on_destroy", [&] { c->on_destroy(); });
-    std::replace(update_list_.begin(), update_list_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(fixed_list_.begin(), fixed_list_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(late_list_.begin(), late_list_.end(), c, static_cast<Component*>(nullptr));
-    std::replace(start_queue_.begin(), start_queue_.end(), c, static_cast<Component*>(nullptr));
-    o.components_.erase(it);
-    lists_dirty_ = true;
+    if (it != o.components_.end()) o.components_.erase(it);
   }
   component_destroy_queue_.clear();
 
-  std::vector<Handle> handles;
-  handles.swap(destroy_queue_);
-  for (Handle h : handles)
-    if (auto* o = static_cast<GameObject*>(resolve_handle(h))) destroy_now(*o);
-
-  if (lists_dirty_) {
-    for (auto* list : {&update_list_, &fixed_list_, &late_list_})
-      list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
-    lists_dirty_ = false;
+  // What on_destroy asks to destroy waits for the next pass.
+  destroy_batch_.swap(destroy_queue_);
+  for (Handle h : destroy_batch_) {
+    auto* o = static_cast<GameObject*>(resolve_handle(h));
+    if (!o || o->doomed_) continue;
+    teardown_tree(*o);
+    doomed_.push_back(o);
   }
+  destroy_batch_.clear();
+  free_doomed();
+  compact_steps();
 }
 
 void Scene::unload() {
   for (auto& [type, system] : systems_) system->on_scene_unload();
-  std::vector<Handle> doomed;
+  // By handle: an on_destroy may destroy or move other roots.
+  std::vector<Handle> leaving;
   for (auto& root : roots_)
-    if (!root->survives_) doomed.push_back(root->handle());
-  for (Handle h : doomed)
-    if (auto* o = static_cast<GameObject*>(resolve_handle(h))) destroy_now(*o);
-  templates_.clear();
+    if (!root->survives_) leaving.push_back(root->handle());
+  for (Handle h : leaving) {
+    auto* o = static_cast<GameObject*>(resolve_handle(h));
+    if (!o || o->doomed_ || o->survives_) continue;
+    teardown_tree(*o);
+    doomed_.push_back(o);
+  }
+  for (auto& model : templates_) {
+    teardown_tree(*model);
+    doomed_.push_back(model.get());
+  }
   awaiting_activation_.clear();
+  free_doomed();
   // What was asked to go before the change (a survivor too) goes now.
   destroy_pending();
   // Deferred calls of objects that are gone are dropped when they come due.

@@ -4,7 +4,9 @@
 // the end of the frame. One scene lives for the whole run; loading another scene
 // file replaces its objects, except those marked to survive.
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +30,14 @@ class SceneSystem {
 };
 
 enum class ContactType { Begin, Stay, TriggerBegin };
+
+// The objects that carry one tag, in scene order once tidied; a removed object leaves
+// a hole until then.
+struct SceneTagList {
+  std::vector<GameObject*> members;
+  size_t holes = 0;
+  bool sorted = true;
+};
 
 class Scene {
  public:
@@ -55,9 +65,13 @@ class Scene {
   // Moves a root object out of the loaded scene file: kept when another one loads.
   void mark_survive(GameObject& object);
 
-  // Searches see active objects only, in scene order (depth first, creation order).
+  // Searches see active objects only, in scene order (depth first, creation order). An
+  // object destroyed this frame is found until the frame ends. Tag searches cost the
+  // objects that carry the tag, not the scene, and allocate nothing once `out` has room.
   GameObject* find_with_tag(std::string_view tag) const;
-  std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+  // Clears `out`, then fills it.
+  void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
+  void find_all_with_tag(std::string_view tag, std::vector<Ref<GameObject>>& out) const;
   template <class T>
   T* find_component() const {
     T* found = nullptr;
@@ -71,7 +85,8 @@ class Scene {
   std::vector<T*> find_components() const {
     std::vector<T*> out;
     walk_active([&](GameObject& o) {
-      for (T* t : o.get_components<T>()) out.push_back(t);
+      for (auto& c : o.components())
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
       return true;
     });
     return out;
@@ -118,13 +133,15 @@ class Scene {
   static void set_activation_observer(std::function<void(GameObject&, bool)> observer);
 
   // Writes the debug-log line for a call that ended early.
-  static void report_failure(const Component& component, const char* step, const std::exception& error);
-  // Runs `call` the way the engine runs a component step: an error ends the call only.
+  static void report_failure(const Component& component, const char* step, const MissingReference& error);
+  // Runs `call` the way the engine runs a component step: a missing reference (an
+  // index outside a list is one too) ends the call only. Any other error is a fault and
+  // leaves the frame.
   template <class F>
   static void guarded(Component& component, const char* step, F&& call) {
     try {
       call();
-    } catch (const std::exception& e) {
+    } catch (const MissingReference& e) {
       report_failure(component, step, e);
     }
   }
@@ -150,34 +167,70 @@ class Scene {
 
   void register_component(Component& component);
   void notify_activation(GameObject& object, bool active);
-  void on_object_created(GameObject& object);
-  void activate_tree(GameObject& root);
   void update_hierarchy_state(GameObject& object, bool parent_active);
   void become_live(Component& component);
   void become_dead(Component& component);
-  void destroy_now(GameObject& object);
-  void unregister_tree(GameObject& object);
   void add_deferred(DeferredCall call);
-  bool walk_active(const std::function<bool(GameObject&)>& visit) const;
+  template <class F>
+  bool walk_active(F&& visit) const {
+    for (size_t i = 0; i < roots_.size(); ++i)
+      if (!walk_active(*roots_[i], visit)) return false;
+    return true;
+  }
+  template <class F>
+  static bool walk_active(GameObject& object, F& visit) {
+    if (!object.active_in_hierarchy_) return true;
+    if (!visit(object)) return false;
+    for (size_t i = 0; i < object.children_.size(); ++i)
+      if (!walk_active(*object.children_[i], visit)) return false;
+    return true;
+  }
   std::unique_ptr<GameObject> detach(GameObject& object);
+  void adopt(std::unique_ptr<GameObject> object, GameObject* parent);
   std::unique_ptr<GameObject> clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
                                          std::vector<std::pair<Component*, const Component*>>& pairs);
 
+  // Step lists: a removed component leaves a hole, closed at the end of the frame.
+  void add_step(StepList list, Component& component);
+  void remove_steps(Component& component);
+  void compact_steps();
+  template <class F>
+  void run_list(StepList list, const char* step, F call);
+
+  // Tag index.
+  void index_tag(GameObject& object);
+  void unindex_tag(GameObject& object);
+  void reorder_tags(GameObject& moved);
+  const SceneTagList* tidy_tags(std::string_view tag) const;
+  static void tidy(SceneTagList& list);
+
+  // The one way things end: teardown runs the components' last steps and takes the
+  // objects out of every list; free_doomed then takes the torn-down objects out of
+  // their parents' lists (each list once) and frees them.
+  void teardown_component(Component& component);
+  void teardown_tree(GameObject& object);
+  void free_doomed();
+
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
-  std::vector<Component*> update_list_;
-  std::vector<Component*> fixed_list_;
-  std::vector<Component*> late_list_;
-  std::vector<Component*> start_queue_;
+  std::array<std::vector<Component*>, kStepListCount> steps_;
   // Handles, not pointers: a scene change may free a queued thing before its turn.
   std::vector<Handle> destroy_queue_;
+  std::vector<Handle> destroy_batch_;
   std::vector<Handle> component_destroy_queue_;
+  std::vector<GameObject*> doomed_;
+  std::vector<GameObject*> compact_children_;
+  std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
+  std::vector<DeferredCall> deferred_later_;
   std::vector<GameObject*> awaiting_activation_;
+  mutable std::map<std::string, SceneTagList, std::less<>> tags_;
   uint64_t deferred_sequence_ = 0;
   size_t object_count_ = 0;
   int activation_held_ = 0;
-  bool lists_dirty_ = false;
+  bool steps_dirty_ = false;
+  bool compact_roots_ = false;
+  bool compact_templates_ = false;
   RoutineScheduler routines_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
 };

@@ -7,12 +7,21 @@
 #include <utility>
 
 #include "platform/debug/log.h"
+#include "platform/time/step_fault.h"
 
 namespace colony {
 namespace {
 // Wait lengths are float seconds added up frame by frame; a wait that is due within
 // this much counts as passed, so 24 frames of 1/60 s end a wait of 0.4 s.
 constexpr double kDueTolerance = 1e-6;
+
+// A fault in a routine's step, kept while its frame unwinds and thrown from the call
+// that resumed it (main thread only).
+std::exception_ptr g_fault;
+
+void rethrow_fault() {
+  if (g_fault) std::rethrow_exception(std::exchange(g_fault, nullptr));
+}
 }  // namespace
 
 void RoutineList::stop_all() {
@@ -54,10 +63,10 @@ Routine::~Routine() {
 void RoutinePromise::unhandled_exception() {
   try {
     std::rethrow_exception(std::current_exception());
-  } catch (const std::exception& e) {
+  } catch (const MissingReference& e) {
     log::warning(std::string("routine of ") + label + " ended: " + e.what());
   } catch (...) {
-    log::warning(std::string("routine of ") + label + " ended by an unknown error");
+    if (!g_fault) g_fault = std::current_exception();
   }
 }
 
@@ -105,6 +114,7 @@ void RoutineScheduler::start(Routine routine, RoutineList& owner, const char* la
   owner.head_ = &promise;
   promise.running = true;
   handle.resume();
+  rethrow_fault();
 }
 
 RoutineScheduler::Heap& RoutineScheduler::heap_of(WaitKind kind) {
@@ -173,10 +183,12 @@ void RoutineScheduler::resume_due(double game_time, double real_time, uint64_t f
     best->kind = WaitKind::None;
     best->running = true;
     std::coroutine_handle<RoutinePromise>::from_promise(*best).resume();
+    if (g_fault) break;
   }
-  std::vector<RoutinePromise*> held;
-  held.swap(held_);
-  for (RoutinePromise* p : held) heap_of(p->kind).push(p);
+  // The held list keeps its room for the next frame.
+  for (RoutinePromise* p : held_) heap_of(p->kind).push(p);
+  held_.clear();
+  rethrow_fault();
 }
 
 bool RoutineScheduler::Heap::before(const RoutinePromise* a, const RoutinePromise* b) {

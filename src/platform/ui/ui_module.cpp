@@ -11,6 +11,7 @@ namespace {
 
 class UiModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Ui;
   explicit UiModule(Engine& engine) : engine_(engine) {
     Scene::set_activation_observer([](GameObject& object, bool active) {
       if (object.get_component<RectTransform>()) Trace::active(object.path(), active);
@@ -27,7 +28,7 @@ class UiModule final : public EngineModule {
 };
 
 [[maybe_unused]] const bool kRegistered =
-    register_engine_module(20, [](Engine& engine) { return std::make_unique<UiModule>(engine); });
+    register_engine_module(UiModule::kSlot, [](Engine& engine) { return std::make_unique<UiModule>(engine); });
 
 }  // namespace
 }  // namespace colony

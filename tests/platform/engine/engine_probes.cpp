@@ -8,8 +8,10 @@ namespace {
 
 bool g_recording = false;
 
+// This program links no ad networks, so the recorder may take their slot.
 class RecordingModule final : public EngineModule {
  public:
+  static constexpr EngineModuleSlot kSlot = EngineModuleSlot::Ads;
   void begin_frame(float) override { note("input"); }
   void physics_step(float) override { note("world step"); }
   void navigation_step(float) override { note("navigation"); }
@@ -23,7 +25,7 @@ class RecordingModule final : public EngineModule {
 };
 
 [[maybe_unused]] const bool kModuleRegistered =
-    register_engine_module(0, [](Engine&) { return std::make_unique<RecordingModule>(); });
+    register_engine_module(RecordingModule::kSlot, [](Engine&) { return std::make_unique<RecordingModule>(); });
 
 }  // namespace
 

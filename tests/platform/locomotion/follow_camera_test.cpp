@@ -5,6 +5,7 @@
 #include <string>
 
 #include "locomotion_fixture.h"
+#include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
 #include "platform/locomotion/follow_camera.h"
 #include "platform/physics/collider.h"
@@ -28,7 +29,7 @@ class FollowCameraTest : public LocomotionTest {
     camera_object->set_active(true);
   }
 
-  InputModule& input() { return *InputModule::current(); }
+  InputModule& input() { return *Engine::current().module<InputModule>(); }
   Vec3 camera_position() const { return camera_object->transform().position(); }
   Transform& view() const { return camera->camera_target(); }
   // Where the camera settles for a view heading `forward` (level, pitch 0).

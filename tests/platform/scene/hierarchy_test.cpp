@@ -157,7 +157,9 @@ TEST(TagSearch, FindsActiveObjectsDepthFirstInCreationOrder) {
 
   auto names = [&] {
     std::vector<std::string> out;
-    for (GameObject* o : scene.find_all_with_tag("Food")) out.push_back(o->name());
+    std::vector<GameObject*> found;
+    scene.find_all_with_tag("Food", found);
+    for (GameObject* o : found) out.push_back(o->name());
     return out;
   };
   EXPECT_THAT(names(), ElementsAre("First", "LateChild", "Second"));
