@@ -115,8 +115,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
 }
 
 Engine::~Engine() {
-  for (auto& load : loads_)
-    if (load->worker_.joinable()) load->worker_.join();
+  for (auto* list : {&loads_, &dropped_loads_})
+    for (auto& load : *list)
+      if (load->worker_.joinable()) load->worker_.join();
   scene_.reset();
   by_slot_ = {};
   modules_.clear();
@@ -138,6 +139,9 @@ void Engine::set_screen_size(int width, int height) {
 }
 
 void Engine::step(float real_dt) {
+  auto phase = [this](FramePhase p) {
+    if (phase_observer_) phase_observer_(p);
+  };
   if (real_dt < 0.0f) real_dt = 0.0f;
   in_frame_ = true;
   ++clock_.frame;
@@ -150,10 +154,13 @@ void Engine::step(float real_dt) {
   scene_->routines().set_clocks(clock_.game_time, clock_.real_time);
 
   // 1. Input and service events.
+  phase(FramePhase::Input);
   for (auto& m : modules_) m->begin_frame(real_dt);
   // 2. Start steps that are due.
+  phase(FramePhase::Starts);
   scene_->run_starts();
   // 3. Physics steps.
+  phase(FramePhase::Physics);
   clock_.physics_accumulator += clock_.delta;
   int steps = 0;
   while (clock_.physics_accumulator + kStepTolerance >= clock_.fixed_step && steps < Time::kMaxPhysicsStepsPerFrame) {
@@ -170,25 +177,32 @@ void Engine::step(float real_dt) {
     clock_.physics_accumulator = std::fmod(clock_.physics_accumulator, static_cast<double>(clock_.fixed_step));
   if (clock_.physics_accumulator < 0.0) clock_.physics_accumulator = 0.0;
   // 4. Per-frame steps.
+  phase(FramePhase::Updates);
   scene_->run_updates();
   // 5. Routines and deferred calls.
+  phase(FramePhase::Routines);
   scene_->routines().resume_due(clock_.game_time, clock_.real_time, clock_.frame);
   // While game time stands still no deferred call fires, not even one asked for with no
   // delay: it waits until time runs again.
   if (clock_.delta > 0.0f) scene_->fire_deferred_calls(clock_.game_time);
   // 6. Navigation and animation.
+  phase(FramePhase::NavigationAndAnimation);
   if (clock_.delta > 0.0f) {
     for (auto& m : modules_) m->navigation_step(clock_.delta);
     for (auto& m : modules_) m->animation_step(clock_.delta);
   }
   // 7. After-all-updates steps.
+  phase(FramePhase::LateUpdates);
   scene_->run_late_updates();
   // 8. Destruction and scene change.
+  phase(FramePhase::Destruction);
   scene_->destroy_pending();
   for (auto& m : modules_) m->end_frame();
   DebugDraw::end_frame();
   in_frame_ = false;
+  phase(FramePhase::Loading);
   finish_pending_loads();
+  phase(FramePhase::Done);
 }
 
 void Engine::load_scene(int build_index) {
@@ -209,6 +223,7 @@ void Engine::load_now(int build_index) {
 std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
   auto load = std::make_shared<SceneLoad>();
   load->build_index_ = build_index;
+  load->requested_in_ = scenes_activated_;
   load->allow_.store(false);
   const std::filesystem::path path = build_.scene_path(build_index);
   std::vector<EngineModule*> modules;
@@ -239,15 +254,23 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
 }
 
 void Engine::finish_pending_loads() {
+  bool activated = false;
   for (size_t i = 0; i < loads_.size();) {
     SceneLoad& load = *loads_[i];
+    if (load.requested_in_ != scenes_activated_) {
+      // The scene that asked for it is gone, and whatever waited for it with it.
+      std::shared_ptr<SceneLoad> gone = std::move(loads_[i]);
+      loads_.erase(loads_.begin() + static_cast<long>(i));
+      drop(std::move(gone));
+      continue;
+    }
     if (load.paced_ && load.progress_.load() < kHeldProgress) {
       const float next = std::min(kHeldProgress, load.progress_.load() + kPacedProgressPerFrame);
       // The held value is reached only with the work done: wait for the worker here.
       if (next >= kHeldProgress) load.worker_.join();
       load.progress_.store(next);
     }
-    if (load.ready_.load() && (!load.paced_ || load.progress_.load() >= kHeldProgress)) {
+    if (!activated && load.ready_.load() && (!load.paced_ || load.progress_.load() >= kHeldProgress)) {
       {
         std::lock_guard lock(load.mutex_);
         if (load.error_) {
@@ -263,11 +286,18 @@ void Engine::finish_pending_loads() {
         loads_.erase(loads_.begin() + static_cast<long>(i));
         requested_load_.reset();
         activate(*keep);
+        activated = true;  // another ready load waits for the next frame
         continue;
       }
     }
     ++i;
   }
+  // Dropped loads whose worker has finished give their memory back.
+  std::erase_if(dropped_loads_, [this](const std::shared_ptr<SceneLoad>& load) {
+    if (!load->ready_.load()) return false;
+    drop(load);
+    return true;
+  });
   if (requested_load_) {
     const int index = *requested_load_;
     requested_load_.reset();
@@ -275,9 +305,26 @@ void Engine::finish_pending_loads() {
   }
 }
 
+void Engine::drop(std::shared_ptr<SceneLoad> load) {
+  load->dropped_.store(true);
+  if (!load->ready_.load()) {
+    // Still reading: freed once its worker is done.
+    if (std::find(dropped_loads_.begin(), dropped_loads_.end(), load) == dropped_loads_.end())
+      dropped_loads_.push_back(std::move(load));
+    return;
+  }
+  if (load->worker_.joinable()) load->worker_.join();
+  std::lock_guard lock(load->mutex_);
+  load->document_.reset();
+  load->prepared_.clear();
+  load->prepared_.shrink_to_fit();
+  load->error_ = nullptr;
+}
+
 void Engine::activate(SceneLoad& load) {
   for (auto& m : modules_) m->scene_unloading();
   scene_->unload();
+  ++scenes_activated_;  // loads the old scene asked for are dropped from here on
   // Routines and deferred calls of the old scene went with their objects.
   scene_->hold_activation();
   std::vector<GameObject*> roots;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -37,13 +38,16 @@ struct EngineOptions {
 };
 
 // A scene file loading on a worker thread. Progress rises to 0.9 and holds there
-// until activation is allowed; activation happens on the main thread at the end of a frame.
+// until activation is allowed; activation happens on the main thread at the end of a
+// frame, one load per frame. A load asked for by a scene that has been replaced since
+// is dropped: it never activates, dropped() turns true and what it read is freed.
 class SceneLoad {
  public:
   float progress() const { return progress_.load(); }
   bool allow_activation() const { return allow_.load(); }
   void set_allow_activation(bool allow) { allow_.store(allow); }
   bool is_done() const { return done_.load(); }
+  bool dropped() const { return dropped_.load(); }
   int build_index() const { return build_index_; }
 
  private:
@@ -53,12 +57,28 @@ class SceneLoad {
   std::atomic<bool> allow_{true};
   std::atomic<bool> done_{false};
   std::atomic<bool> ready_{false};  // parsed and prepared, waiting to activate
-  bool paced_ = false;              // headless: progress advances per frame, not with the work
+  std::atomic<bool> dropped_{false};
+  uint64_t requested_in_ = 0;  // the engine's scene count when it was asked for
+  bool paced_ = false;         // headless: progress advances per frame, not with the work
   std::thread worker_;
   std::mutex mutex_;
   std::exception_ptr error_;
   std::unique_ptr<SceneDocument> document_;
   std::vector<std::shared_ptr<void>> prepared_;
+};
+
+// The phases of one frame, in their order (see Engine::step).
+enum class FramePhase : uint8_t {
+  Input,
+  Starts,
+  Physics,
+  Updates,
+  Routines,
+  NavigationAndAnimation,
+  LateUpdates,
+  Destruction,
+  Loading,
+  Done
 };
 
 class Engine {
@@ -74,6 +94,10 @@ class Engine {
 
   // One frame of `real_dt` seconds (tests choose the length; the desktop loop measures it).
   void step(float real_dt);
+  // Told as each phase of a frame begins (profiling, allocation checks); a plain
+  // function so that telling costs nothing. nullptr to stop.
+  using PhaseObserver = void (*)(FramePhase);
+  void set_phase_observer(PhaseObserver observer) { phase_observer_ = observer; }
   // The frame number of the frame now running (or last run).
   uint64_t frame() const { return clock_.frame; }
 
@@ -106,6 +130,7 @@ class Engine {
   void load_now(int build_index);
   void activate(SceneLoad& load);
   void finish_pending_loads();
+  void drop(std::shared_ptr<SceneLoad> load);
 
   EngineOptions options_;
   BuildSettings build_;
@@ -117,8 +142,11 @@ class Engine {
   std::array<EngineModule*, kEngineModuleSlots> by_slot_{};
   std::optional<int> requested_load_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
+  std::vector<std::shared_ptr<SceneLoad>> dropped_loads_;  // workers still reading
+  uint64_t scenes_activated_ = 0;
   int active_scene_ = -1;
   bool in_frame_ = false;
+  PhaseObserver phase_observer_ = nullptr;
 };
 
 // The preference store of the running engine.
