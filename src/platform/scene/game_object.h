@@ -41,8 +41,6 @@ class GameObject final : public Entity {
   size_t child_count() const { return children_.size(); }
   GameObject& child(size_t index) const { return *children_.at(index); }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
-  // Its place in its parent's children (or among the scene's roots).
-  uint32_t sibling_index() const { return sibling_index_; }
   // Keeps the world pose unless keep_world is false. nullptr makes it a root.
   void set_parent(GameObject* parent, bool keep_world = true);
   // Direct child by name, inactive children included.
@@ -117,13 +115,15 @@ class GameObject final : public Entity {
   bool pose_tracked_ = false;
   bool pose_listed_ = false;  // created by a load or a copy that has not finished
   bool doomed_ = false;       // torn down, freed at the end of the destruction pass
-  bool compact_children_ = false;
   GameObject* parent_ = nullptr;
   SceneTagList* tag_list_ = nullptr;
   uint32_t tag_slot_ = 0;
-  uint32_t sibling_index_ = 0;  // place in the parent's (or the scene's) list
+  // Rises along its parent's (or the scene's) list, so that the list stays sorted by it
+  // when objects leave it and nothing needs renumbering.
+  uint64_t order_key_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<uint64_t> child_keys_;  // the children's order keys, searched without touching them
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -39,6 +39,8 @@ Scene::~Scene() {
   free_doomed();
   roots_.clear();
   templates_.clear();
+  root_keys_.clear();
+  template_keys_.clear();
   systems_.clear();
   if (g_current == this) g_current = nullptr;
 }
@@ -59,11 +61,39 @@ void Scene::report_failure(const Component& component, const char* step, const M
   log::warning(std::string(component.type_name()) + "." + step + " on " + where + " ended: " + error.what());
 }
 
+Scene::Siblings Scene::siblings_of(const GameObject& object) {
+  if (GameObject* parent = object.parent_) return {&parent->children_, &parent->child_keys_};
+  return object.is_template_ ? Siblings{&templates_, &template_keys_} : Siblings{&roots_, &root_keys_};
+}
+
+size_t Scene::position_in(const Siblings& list, const GameObject& object) {
+  auto it = std::lower_bound(list.keys->begin(), list.keys->end(), object.order_key_);
+  return static_cast<size_t>(it - list.keys->begin());
+}
+
 void Scene::adopt(std::unique_ptr<GameObject> object, GameObject* parent) {
-  auto& list = parent ? parent->children_ : (object->is_template_ ? templates_ : roots_);
   object->parent_ = parent;
-  object->sibling_index_ = static_cast<uint32_t>(list.size());
-  list.push_back(std::move(object));
+  const Siblings list = siblings_of(*object);
+  object->order_key_ = list.keys->empty() ? 0 : list.keys->back() + 1;
+  list.keys->push_back(object->order_key_);
+  list.items->push_back(std::move(object));
+}
+
+// Drops the emptied places of a list, and their keys.
+void Scene::close_up(const Siblings& list) {
+  auto& items = *list.items;
+  auto& keys = *list.keys;
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    if (kept != i) {
+      items[kept] = std::move(items[i]);
+      keys[kept] = keys[i];
+    }
+    ++kept;
+  }
+  items.resize(kept);
+  keys.resize(kept);
 }
 
 GameObject& Scene::create_object(std::string name, GameObject* parent) {
@@ -186,15 +216,18 @@ void Scene::remove_steps(Component& component) {
     if (slot == kNoStepSlot) continue;
     steps_[list][slot] = nullptr;
     slot = kNoStepSlot;
-    steps_dirty_ = true;
+    ++step_holes_[list];
   }
 }
 
 void Scene::compact_steps() {
-  if (!steps_dirty_) return;
-  steps_dirty_ = false;
+  // A list is closed up once its holes reach half of it: the passes skip holes without
+  // looking behind them, and a frame that destroys a little does not pay for the whole
+  // list (closing up renumbers every component that stays).
   for (size_t list = 0; list < kStepListCount; ++list) {
     auto& items = steps_[list];
+    if (step_holes_[list] == 0 || step_holes_[list] * 2 < items.size()) continue;
+    step_holes_[list] = 0;
     size_t kept = 0;
     for (Component* c : items) {
       if (!c) continue;
@@ -315,29 +348,27 @@ void Scene::mark_survive(GameObject& object) {
 // Lists are put back in scene order only when searched, so a load or a wave of copies
 // costs one sort, and a removal is a hole closed later.
 
-namespace {
 // Depth first, creation order: an ancestor comes before its descendants, siblings in
 // their list's order.
-bool precedes(const GameObject* a, const GameObject* b) {
+bool Scene::precedes(const GameObject* a, const GameObject* b) {
   size_t da = depth_of(a), db = depth_of(b);
   const GameObject* const a0 = a;
   const GameObject* const b0 = b;
   while (da > db) {
-    a = a->parent();
+    a = a->parent_;
     --da;
   }
   while (db > da) {
-    b = b->parent();
+    b = b->parent_;
     --db;
   }
   if (a == b) return a == a0 && b != b0;  // one holds the other: the holder comes first
-  while (a->parent() != b->parent()) {
-    a = a->parent();
-    b = b->parent();
+  while (a->parent_ != b->parent_) {
+    a = a->parent_;
+    b = b->parent_;
   }
-  return a->sibling_index() < b->sibling_index();
+  return a->order_key_ < b->order_key_;
 }
-}  // namespace
 
 void Scene::index_tag(GameObject& object) {
   if (object.is_template_ || object.doomed_) return;
@@ -346,10 +377,11 @@ void Scene::index_tag(GameObject& object) {
   SceneTagList& list = it->second;
   if (object.tag_list_ == &list) return;
   unindex_tag(object);
-  if (list.sorted && !list.members.empty()) {
-    const GameObject* last = list.members.back();
+  if (list.sorted) {
+    // Usually made last in scene order: the list stays sorted.
+    const GameObject* last = nullptr;
+    for (size_t i = list.members.size(); i > 0 && !last; --i) last = list.members[i - 1];
     if (last && !precedes(last, &object)) list.sorted = false;
-    if (!last) list.sorted = false;  // tidy will find the order again
   }
   object.tag_list_ = &list;
   object.tag_slot_ = static_cast<uint32_t>(list.members.size());
@@ -436,6 +468,7 @@ void Scene::run_starts() {
     guarded(*c, "start", [c] { c->start(); });
   }
   queue.clear();
+  step_holes_[kStartList] = 0;
 }
 
 template <class F>
@@ -535,6 +568,10 @@ void Scene::teardown_component(Component& c) {
 void Scene::teardown_tree(GameObject& object) {
   if (object.doomed_) return;
   object.doomed_ = true;
+  // What is destroyed has usually not been touched for a while: ask for all of its
+  // parts at once rather than waiting for each in turn.
+  for (auto& c : object.components_) __builtin_prefetch(c.get());
+  for (auto& child : object.children_) __builtin_prefetch(child.get());
   // Its own components while it still counts as active, then the children.
   for (size_t i = 0; i < object.components_.size(); ++i) teardown_component(*object.components_[i]);
   object.active_in_hierarchy_ = false;
@@ -544,55 +581,34 @@ void Scene::teardown_tree(GameObject& object) {
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject& object) {
-  auto& list = object.parent_ ? object.parent_->children_ : (object.is_template_ ? templates_ : roots_);
-  const size_t at = object.sibling_index_;
-  std::unique_ptr<GameObject> owned = std::move(list[at]);
-  list.erase(list.begin() + static_cast<long>(at));
-  for (size_t i = at; i < list.size(); ++i) list[i]->sibling_index_ = static_cast<uint32_t>(i);
+  const Siblings list = siblings_of(object);
+  const auto at = static_cast<long>(position_in(list, object));
+  std::unique_ptr<GameObject> owned = std::move((*list.items)[static_cast<size_t>(at)]);
+  list.items->erase(list.items->begin() + at);
+  list.keys->erase(list.keys->begin() + at);
   object.parent_ = nullptr;
   return owned;
 }
 
 void Scene::free_doomed() {
-  // Each list that lost objects is closed up once, whatever it lost.
+  // Where each one sits, found before any list changes.
   for (GameObject* o : doomed_) {
     bool under_doomed = false;
     for (GameObject* p = o->parent_; p && !under_doomed; p = p->parent_) under_doomed = p->doomed_;
     if (under_doomed) continue;  // goes with its ancestor
     if (o->pending_activation_) std::erase(awaiting_activation_, o);
-    if (GameObject* parent = o->parent_) {
-      if (!parent->compact_children_) {
-        parent->compact_children_ = true;
-        compact_children_.push_back(parent);
-      }
-    } else if (o->is_template_) {
-      compact_templates_ = true;
-    } else {
-      compact_roots_ = true;
-    }
+    const Siblings list = siblings_of(*o);
+    doomed_slots_.push_back({list, position_in(list, *o)});
   }
   doomed_.clear();
-  auto close_up = [this](std::vector<std::unique_ptr<GameObject>>& list) {
-    size_t kept = 0;
-    for (auto& item : list) {
-      if (item->doomed_) {
-        graveyard_.push_back(std::move(item));
-        continue;
-      }
-      item->sibling_index_ = static_cast<uint32_t>(kept);
-      if (&list[kept] != &item) list[kept] = std::move(item);
-      ++kept;
-    }
-    list.resize(kept);
-  };
-  for (GameObject* parent : compact_children_) {
-    parent->compact_children_ = false;
-    if (!parent->doomed_) close_up(parent->children_);
-  }
-  compact_children_.clear();
-  if (compact_roots_) close_up(roots_);
-  if (compact_templates_) close_up(templates_);
-  compact_roots_ = compact_templates_ = false;
+  for (const DoomedSlot& slot : doomed_slots_) graveyard_.push_back(std::move((*slot.list.items)[slot.at]));
+  // Each list that lost objects is closed up once, whatever it lost; the order keys
+  // of those that stay still rise, so nothing is renumbered.
+  std::sort(doomed_slots_.begin(), doomed_slots_.end(),
+            [](const DoomedSlot& a, const DoomedSlot& b) { return std::less<>{}(a.list.items, b.list.items); });
+  for (size_t i = 0; i < doomed_slots_.size(); ++i)
+    if (i == 0 || doomed_slots_[i].list != doomed_slots_[i - 1].list) close_up(doomed_slots_[i].list);
+  doomed_slots_.clear();
   // Freed last: a destructor may still look at the scene.
   graveyard_.clear();
 }
@@ -612,6 +628,7 @@ void Scene::destroy_pending() {
 
   // What on_destroy asks to destroy waits for the next pass.
   destroy_batch_.swap(destroy_queue_);
+  for (Handle h : destroy_batch_) __builtin_prefetch(resolve_handle(h));
   for (Handle h : destroy_batch_) {
     auto* o = static_cast<GameObject*>(resolve_handle(h));
     if (!o || o->doomed_) continue;

@@ -185,6 +185,16 @@ class Scene {
       if (!walk_active(*object.children_[i], visit)) return false;
     return true;
   }
+  // An object's place: its parent's children (or the roots, or the templates) and their keys.
+  struct Siblings {
+    std::vector<std::unique_ptr<GameObject>>* items;
+    std::vector<uint64_t>* keys;
+    bool operator==(const Siblings&) const = default;
+  };
+  Siblings siblings_of(const GameObject& object);
+  static size_t position_in(const Siblings& list, const GameObject& object);
+  static void close_up(const Siblings& list);
+  static bool precedes(const GameObject* a, const GameObject* b);
   std::unique_ptr<GameObject> detach(GameObject& object);
   void adopt(std::unique_ptr<GameObject> object, GameObject* parent);
   std::unique_ptr<GameObject> clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
@@ -213,13 +223,19 @@ class Scene {
 
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<std::unique_ptr<GameObject>> templates_;
+  std::vector<uint64_t> root_keys_;
+  std::vector<uint64_t> template_keys_;
   std::array<std::vector<Component*>, kStepListCount> steps_;
   // Handles, not pointers: a scene change may free a queued thing before its turn.
   std::vector<Handle> destroy_queue_;
   std::vector<Handle> destroy_batch_;
   std::vector<Handle> component_destroy_queue_;
   std::vector<GameObject*> doomed_;
-  std::vector<GameObject*> compact_children_;
+  struct DoomedSlot {
+    Siblings list;
+    size_t at;
+  };
+  std::vector<DoomedSlot> doomed_slots_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
   std::vector<DeferredCall> deferred_later_;
@@ -228,9 +244,7 @@ class Scene {
   uint64_t deferred_sequence_ = 0;
   size_t object_count_ = 0;
   int activation_held_ = 0;
-  bool steps_dirty_ = false;
-  bool compact_roots_ = false;
-  bool compact_templates_ = false;
+  std::array<size_t, kStepListCount> step_holes_{};
   RoutineScheduler routines_;
   std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
 };
