@@ -339,6 +339,13 @@ void Engine::activate(SceneLoad& load) {
   active_scene_ = load.build_index_;
   Trace::scene(load.build_index_);
   scene_->release_activation();
+  // The parsed file is not needed once its objects exist, however long the game keeps the load.
+  {
+    std::lock_guard lock(load.mutex_);
+    load.document_.reset();
+    load.prepared_.clear();
+    load.prepared_.shrink_to_fit();
+  }
   load.progress_.store(1.0f);
   load.done_.store(true);
 }

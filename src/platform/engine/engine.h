@@ -123,7 +123,8 @@ class Engine {
   M* module() const {
     static_assert(std::is_same_v<std::remove_cv_t<decltype(M::kSlot)>, EngineModuleSlot>,
                   "an engine module names its slot in kSlot");
-    return static_cast<M*>(by_slot_[static_cast<size_t>(M::kSlot)]);
+    // Checked: a type that names a slot some other module holds reads nullptr.
+    return dynamic_cast<M*>(by_slot_[static_cast<size_t>(M::kSlot)]);
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "engine_probes.h"
 
+#include <mutex>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_module.h"
 
@@ -7,6 +9,15 @@ namespace colony::test {
 namespace {
 
 bool g_recording = false;
+
+std::mutex& prepared_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::weak_ptr<void>>& prepared() {
+  static std::vector<std::weak_ptr<void>> all;
+  return all;
+}
 
 // This program links no ad networks, so the recorder may take their slot.
 class RecordingModule final : public EngineModule {
@@ -17,6 +28,12 @@ class RecordingModule final : public EngineModule {
   void navigation_step(float) override { note("navigation"); }
   void animation_step(float) override { note("animation"); }
   void end_frame() override { note("end of frame"); }
+  std::shared_ptr<void> prepare_scene(const SceneDocument&) override {
+    auto data = std::make_shared<std::vector<char>>(1024);
+    const std::lock_guard lock(prepared_mutex());
+    prepared().push_back(data);
+    return data;
+  }
 
  private:
   static void note(const char* phase) {
@@ -28,6 +45,11 @@ class RecordingModule final : public EngineModule {
     register_engine_module(RecordingModule::kSlot, [](Engine&) { return std::make_unique<RecordingModule>(); });
 
 }  // namespace
+
+std::vector<std::weak_ptr<void>> prepared_scene_data() {
+  const std::lock_guard lock(prepared_mutex());
+  return prepared();
+}
 
 Journal& frame_journal() {
   static Journal journal;

@@ -2,6 +2,7 @@
 // What the engine tests watch: a component type the fixture scenes use, and an engine
 // module that writes each of its phases into the frame journal.
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@ namespace colony::test {
 Journal& frame_journal();
 void set_frame_recording(bool on);
 bool frame_recording();
+// What the recording module made while preparing each scene load, on whatever thread.
+std::vector<std::weak_ptr<void>> prepared_scene_data();
 
 class EngineProbe : public Component {
  public:

@@ -221,5 +221,50 @@ TEST_F(SceneLoading, ABackgroundLoadOfABadFileReportsItOnTheMainThread) {
   world.frames(2);  // reported once
 }
 
+bool all_freed(const std::vector<std::weak_ptr<void>>& data) {
+  for (const auto& d : data)
+    if (!d.expired()) return false;
+  return true;
+}
+
+TEST_F(SceneLoading, OneBackgroundLoadActivatesAFrameAndTheOthersOfItsSceneAreDropped) {
+  world.engine().load_scene(kMenu);
+  std::shared_ptr<SceneLoad> game = world.engine().load_scene_async(kGame);
+  std::shared_ptr<SceneLoad> menu = world.engine().load_scene_async(kMenu);
+  frames_until_held(*game);
+  frames_until_held(*menu);
+  game->set_allow_activation(true);
+  menu->set_allow_activation(true);
+  world.frames(1);
+  EXPECT_TRUE(game->is_done());
+  EXPECT_FALSE(game->dropped());
+  EXPECT_TRUE(menu->dropped()) << "the scene that asked for it is gone";
+  EXPECT_EQ(world.engine().active_scene_index(), kGame);
+  world.frames(5);
+  EXPECT_FALSE(menu->is_done());
+  EXPECT_EQ(world.engine().active_scene_index(), kGame);
+  EXPECT_NE(world.scene().find("Arena"), nullptr);
+  // What both loads read is freed, though the game still holds them.
+  EXPECT_TRUE(all_freed(prepared_scene_data()));
+}
+
+TEST_F(SceneLoading, ABackgroundLoadOfAReplacedSceneNeverActivates) {
+  world.engine().load_scene(kMenu);
+  std::shared_ptr<SceneLoad> load = world.engine().load_scene_async(kGame);
+  world.frames(2);
+  world.engine().load_scene(kMenu);  // the menu again, at once: the scene that asked is gone
+  load->set_allow_activation(true);
+  for (int i = 0; i < 5000 && !all_freed(prepared_scene_data()); ++i) {
+    world.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  world.frames(30);
+  EXPECT_TRUE(load->dropped());
+  EXPECT_FALSE(load->is_done());
+  EXPECT_EQ(world.engine().active_scene_index(), kMenu);
+  EXPECT_EQ(world.scene().find("Arena"), nullptr);
+  EXPECT_TRUE(all_freed(prepared_scene_data()));
+}
+
 }  // namespace
 }  // namespace colony::test
