@@ -123,12 +123,12 @@ void AdService::close() {
   }
   const bool early = script_.show_seconds && showing_->elapsed < *script_.show_seconds;
   ShowResult result = ShowResult::Finished;
-  if (early) {
+  const bool unearned =
+      showing_->ad.network != AdNetwork::VideoAds && showing_->ad.kind == AdKind::Rewarded && !script_.rewarded_earns;
+  if (early || unearned) {
     result = ShowResult::Skipped;
   } else if (showing_->ad.network == AdNetwork::VideoAds) {
     result = script_.video_result;
-  } else if (showing_->ad.kind == AdKind::Rewarded && !script_.rewarded_earns) {
-    result = ShowResult::Skipped;
   }
   finish_showing(result);
 }

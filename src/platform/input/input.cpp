@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
+#include "platform/time/step_fault.h"
 
 namespace colony {
 
@@ -25,7 +26,7 @@ Touch Input::touch(int index) {
   const InputModule* m = running_input();
   const int count = touch_count();
   if (!m || index < 0 || index >= count)
-    throw std::out_of_range("touch " + std::to_string(index) + " of " + std::to_string(count));
+    throw IndexOutsideList("touch " + std::to_string(index) + " outside a list of " + std::to_string(count));
   return m->touches()[static_cast<size_t>(index)];
 }
 

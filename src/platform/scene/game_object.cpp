@@ -103,8 +103,8 @@ GameObject* GameObject::find(std::string_view path) const {
 
 std::string GameObject::path() const {
   std::string out = name_;
-  for (const GameObject* p = parent_; p; p = p->parent_) out = p->name_ + "/" + out;
-  if (is_template_) out = "#" + out;
+  for (const GameObject* p = parent_; p; p = p->parent_) out.insert(0, p->name_ + '/');
+  if (is_template_) out.insert(0, 1, '#');
   return out;
 }
 

@@ -73,7 +73,7 @@ class Ref {
 template <class Vector>
 decltype(auto) element(Vector& items, long long index) {
   if (index < 0 || static_cast<unsigned long long>(index) >= items.size())
-    throw MissingReference("index " + std::to_string(index) + " outside a list of " + std::to_string(items.size()));
+    throw IndexOutsideList("index " + std::to_string(index) + " outside a list of " + std::to_string(items.size()));
   return items[static_cast<size_t>(index)];
 }
 

@@ -56,7 +56,7 @@ void Scene::notify_activation(GameObject& object, bool active) {
     g_activation_observer(object, active);
 }
 
-void Scene::report_failure(const Component& component, const char* step, const MissingReference& error) {
+void Scene::report_failure(const Component& component, const char* step, const std::exception& error) {
   const std::string where = component.object_ ? component.object_->path() : std::string("?");
   log::warning(std::string(component.type_name()) + "." + step + " on " + where + " ended: " + error.what());
 }

@@ -133,7 +133,7 @@ class Scene {
   static void set_activation_observer(std::function<void(GameObject&, bool)> observer);
 
   // Writes the debug-log line for a call that ended early.
-  static void report_failure(const Component& component, const char* step, const MissingReference& error);
+  static void report_failure(const Component& component, const char* step, const std::exception& error);
   // Runs `call` the way the engine runs a component step: a missing reference (an
   // index outside a list is one too) ends the call only. Any other error is a fault and
   // leaves the frame.
@@ -142,6 +142,8 @@ class Scene {
     try {
       call();
     } catch (const MissingReference& e) {
+      report_failure(component, step, e);
+    } catch (const IndexOutsideList& e) {
       report_failure(component, step, e);
     }
   }

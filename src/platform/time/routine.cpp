@@ -65,6 +65,8 @@ void RoutinePromise::unhandled_exception() {
     std::rethrow_exception(std::current_exception());
   } catch (const MissingReference& e) {
     log::warning(std::string("routine of ") + label + " ended: " + e.what());
+  } catch (const IndexOutsideList& e) {
+    log::warning(std::string("routine of ") + label + " ended: " + e.what());
   } catch (...) {
     if (!g_fault) g_fault = std::current_exception();
   }

@@ -13,4 +13,10 @@ class MissingReference : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Only this out_of_range is contained: one from std::vector::at is a fault.
+class IndexOutsideList : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
 }  // namespace colony
