@@ -85,8 +85,8 @@ void BM_Scene_Churn(benchmark::State& state) {
     scene.run_starts();
     scene.destroy_pending();
   }
-  if (scene.object_count() != static_cast<size_t>(objects / kPartsPerCreature * kPartsPerCreature))
-    state.SkipWithError("the scene did not keep its size");
+  const int kept = objects / kPartsPerCreature * kPartsPerCreature;
+  if (scene.object_count() != static_cast<size_t>(kept)) state.SkipWithError("the scene did not keep its size");
   state.counters["per_destroyed_object"] = benchmark::Counter(
       kChurnPerFrame * kPartsPerCreature, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["objects"] = static_cast<double>(scene.object_count());

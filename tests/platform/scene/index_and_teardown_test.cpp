@@ -19,7 +19,6 @@ namespace colony::test {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 std::string numbered(std::string prefix, int i) {
@@ -35,6 +34,7 @@ class SceneRecords : public ::testing::Test {
     std::vector<GameObject*> found;
     scene.find_all_with_tag(tag, found);
     std::vector<std::string> names;
+    names.reserve(found.size());
     for (GameObject* o : found) names.push_back(o->name());
     return names;
   }
