@@ -1,6 +1,8 @@
 #include "navigation/graph.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 
 #include "platform/debug/debug_draw.h"
 #include "platform/debug/log.h"
@@ -22,9 +24,11 @@ void collect_labels(GameObject& object, std::vector<TextMesh*>& out) {
     if (child->active_self()) collect_labels(*child, out);
 }
 
-// The better of two open entries: the smaller total, and among equal totals the one
-// that joined the open list later.
-bool worse(const auto& a, const auto& b) { return a.f != b.f ? a.f > b.f : a.order < b.order; }
+uint64_t open_key(float f, unsigned order) {
+  return (static_cast<uint64_t>(std::bit_cast<uint32_t>(f)) << 32) | static_cast<uint32_t>(~order);
+}
+unsigned order_of(uint64_t key) { return ~static_cast<uint32_t>(key); }
+float total_of(uint64_t key) { return std::bit_cast<float>(static_cast<uint32_t>(key >> 32)); }
 }  // namespace
 
 void Graph::AddNode(GameObject& id, bool removeRenderer, bool removeCollider, bool removeId) {
@@ -68,65 +72,116 @@ void Graph::AddEdge(Ref<GameObject> fromNode, Ref<GameObject> toNode) {
   from->edgelist.push_back(edges.back().get());
 }
 
+void Graph::refresh() {
+  if (packed_nodes_ == nodes.size() && packed_edges_ == edges.size()) return;
+  hot_.resize(nodes.size());
+  keys_.resize(nodes.size());
+  edge_begin_.assign(nodes.size() + 1, 0);
+  edge_end_.clear();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Node& node = *nodes[i];
+    node.index_ = static_cast<int>(i);
+    hot_[i] = Hot{node.xPos, node.yPos, node.zPos, node.g, node.h, node.f, -1, 0, 0, 0};
+    keys_[i] = node.id.handle().key();
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    edge_begin_[i] = static_cast<int>(edge_end_.size());
+    for (const Edge* edge : nodes[i]->edgelist) edge_end_.push_back(edge->endNode->index_);
+  }
+  edge_begin_[nodes.size()] = static_cast<int>(edge_end_.size());
+  packed_nodes_ = nodes.size();
+  packed_edges_ = edges.size();
+  search_ = 0;
+}
+
 bool Graph::AStar(Ref<GameObject> startId, Ref<GameObject> endId) {
-  Node* start = findNode(startId);
-  Node* end = findNode(endId);
-  if (!start || !end) return false;
+  Node* start_node = findNode(startId);
+  Node* end_node = findNode(endId);
+  if (!start_node || !end_node) return false;
+  refresh();
 
   // Stamps instead of lists: a node is open when it was opened and not closed in this
   // search, so nothing is cleared between searches.
-  const unsigned search = ++search_;
-  if (search == 0) {  // the stamps wrapped: old ones could read as current
-    for (auto& node : nodes) node->opened_in_ = node->closed_in_ = 0;
+  if (++search_ == 0) {  // the stamps wrapped: old ones could read as current
+    for (Hot& h : hot_) h.opened = h.closed = 0;
     search_ = 1;
   }
+  const unsigned search = search_;
+  const std::greater<uint64_t> better;
+  const int start = start_node->index_;
+  const int end = end_node->index_;
+  const Hot goal_place = hot_[end];
+  const auto estimate = [&goal_place](const Hot& n) {
+    const float dx = n.x - goal_place.x;
+    const float dy = n.y - goal_place.y;
+    const float dz = n.z - goal_place.z;
+    return dx * dx + dy * dy + dz * dz;
+  };
   unsigned joined = 0;
   open_.clear();
-  auto push = [this](Node& node) {
-    open_.push_back({node.f, node.open_order_, &node});
-    std::push_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return worse(a, b); });
-  };
+  touched_.clear();
 
-  start->g = 0.0f;
-  start->h = distance(*start, *end);
-  start->f = start->h;
-  start->opened_in_ = search_;
-  start->open_order_ = joined++;
-  push(*start);
+  Hot& first = hot_[start];
+  first.came = -2;  // kept: the start's predecessor is not part of this search
+  first.g = 0.0f;
+  first.h = estimate(first);
+  first.f = first.h;
+  first.opened = search;
+  first.order = joined++;
+  touched_.push_back(start);
+  open_.push_back(open_key(first.f, first.order));
 
-  const Handle goal = endId.handle();
+  const uint64_t goal = endId.handle().key();
+  bool found = false;
   while (!open_.empty()) {
-    std::pop_heap(open_.begin(), open_.end(), [](const OpenEntry& a, const OpenEntry& b) { return worse(a, b); });
-    const OpenEntry entry = open_.back();
+    std::pop_heap(open_.begin(), open_.end(), better);
+    const uint64_t key = open_.back();
     open_.pop_back();
-    Node& current = *entry.node;
+    const int at = touched_[order_of(key)];
+    Hot& current = hot_[at];
     // Left behind when the node was closed, or when its cost improved.
-    if (current.closed_in_ == search_ || entry.f != current.f) continue;
-
-    if (current.id.handle() == goal) {
-      reconstructPath(start, end);
-      return true;
+    if (current.closed == search || total_of(key) != current.f) continue;
+    if (keys_[at] == goal) {
+      found = true;
+      break;
     }
-    current.closed_in_ = search_;
+    current.closed = search;
 
-    for (Edge* edge : current.edgelist) {
-      Node& n = *edge->endNode;
-      if (n.closed_in_ == search_) continue;
-      const float t = current.g + distance(current, n);
-      if (n.opened_in_ != search_) {
-        n.opened_in_ = search_;
-        n.open_order_ = joined++;
+    for (int e = edge_begin_[at]; e < edge_begin_[at + 1]; ++e) {
+      const int index = edge_end_[e];
+      Hot& n = hot_[index];
+      if (n.closed == search) continue;
+      const float dx = current.x - n.x;
+      const float dy = current.y - n.y;
+      const float dz = current.z - n.z;
+      const float t = current.g + (dx * dx + dy * dy + dz * dz);
+      if (n.opened != search) {
+        n.opened = search;
+        n.order = joined++;
+        touched_.push_back(index);
       } else if (!(t < n.g)) {
         continue;
       }
-      n.cameFrom = &current;
+      n.came = at;
       n.g = t;
-      n.h = distance(n, *end);
+      n.h = estimate(n);
       n.f = n.g + n.h;
-      push(n);
+      open_.push_back(open_key(n.f, n.order));
+      std::push_heap(open_.begin(), open_.end(), better);
     }
   }
-  return false;
+
+  // The nodes' own values, as a search over the nodes themselves leaves them.
+  for (int index : touched_) {
+    const Hot& h = hot_[index];
+    Node& node = *nodes[index];
+    node.g = h.g;
+    node.h = h.h;
+    node.f = h.f;
+    if (h.came >= 0) node.cameFrom = nodes[h.came].get();
+  }
+  if (found) reconstructPath(start_node, end_node);
+  return found;
 }
 
 void Graph::reconstructPath(Node* start, Node* end) {

@@ -28,6 +28,7 @@ class Graph {
   // A node for an object at a given place, touching nothing in the scene (tools, tests).
   void AddNode(Ref<GameObject> id, Vec3 position);
   // One edge from the first object's node to the second's; nothing when either has none.
+  // (Edges go in through here: the search keeps a packed copy of them.)
   void AddEdge(Ref<GameObject> fromNode, Ref<GameObject> toNode);
 
   // True when a path was found: pathList holds it, start first. False leaves pathList.
@@ -45,16 +46,33 @@ class Graph {
   std::vector<Node*> pathList;
 
  private:
-  struct OpenEntry {
-    float f;
-    unsigned order;
-    Node* node;
+  // What the search reads per node, packed by node index; the nodes' own search values
+  // are written when a search ends.
+  struct Hot {
+    float x, y, z;
+    float g, h, f;
+    int came;  // index of the predecessor, or -1
+    unsigned opened, closed, order;
   };
   Node* findNode(Ref<GameObject> id) const;
   static float distance(const Node& a, const Node& b);
+  // Rebuilds the packed copies after nodes or edges were added.
+  void refresh();
 
   std::unordered_map<uint64_t, Node*> first_node_;  // object handle -> its first node
-  std::vector<OpenEntry> open_;                     // a heap, kept between searches for its memory
+  // Packed copies of the nodes and their edges' ends (each node's in edgelist order).
+  std::vector<Hot> hot_;
+  std::vector<uint64_t> keys_;
+  std::vector<int> edge_begin_;
+  std::vector<int> edge_end_;
+  size_t packed_nodes_ = 0;
+  size_t packed_edges_ = 0;
+  // A min-heap of keys that order the open list: the total's bits above (totals are
+  // never negative, so their bits sort as the numbers do), and below the complement of
+  // when the node joined, so among equal totals the later one comes first. Kept
+  // between searches for its memory.
+  std::vector<uint64_t> open_;
+  std::vector<int> touched_;  // nodes in the order they joined this search's open list
   unsigned search_ = 0;
 };
 

@@ -30,12 +30,7 @@ class Node {
 
  private:
   friend class Graph;
-  // Search bookkeeping: the place in the graph's list and which search last put the
-  // node on its open or closed list.
-  int index_ = 0;
-  unsigned opened_in_ = 0;
-  unsigned closed_in_ = 0;
-  unsigned open_order_ = 0;  // when it joined this search's open list
+  int index_ = 0;  // the place in the graph's list
 };
 
 }  // namespace colony
