@@ -25,6 +25,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/visual/text_mesh.h"
 #include "platform/ui/ui_system.h"
 #include "platform/visual/creature_visual.h"
 #include "platform/visual/environment.h"
@@ -52,6 +53,9 @@ constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
 // The caption of a button that cannot be pressed, against its own colour.
 constexpr float kDisabledTextAlpha = 0.5f;
+// World texts are drawn between these depths along the camera's view.
+constexpr float kNearestWorldText = 0.3f;
+constexpr float kFarthestWorldText = 60.0f;
 constexpr Vec4 kAgentPathColor{1.0f, 0.85f, 0.2f, 1.0f};
 constexpr Vec4 kGroundNormalColor{0.2f, 0.8f, 1.0f, 1.0f};
 constexpr Vec4 kRestColor{0.3f, 1.0f, 0.3f, 1.0f};
@@ -338,10 +342,27 @@ void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) c
   }
 }
 
+void SceneRenderer::paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const {
+  const Camera* camera = Camera::main();
+  if (!camera) return;
+  for (const TextMesh* label : scene.find_components<TextMesh>()) {
+    if (!label->enabled() || label->text.empty() || label->color.w <= 0.0f) continue;
+    const Vec3 at = camera->world_to_screen(label->transform().position());
+    if (at.z < kNearestWorldText || at.z > kFarthestWorldText) continue;  // behind the camera or too far to read
+    const float half_height = label->font_size * painter.scale();
+    const float half_width = half_height * 0.5f * static_cast<float>(label->text.size()) + half_height;
+    const render::UiRect area{{at.x - half_width, at.y - half_height}, {at.x + half_width, at.y + half_height}};
+    painter.text(area, label->text, label->font_size, label->color, render::TextAlign::Center);
+    ++elements;
+  }
+}
+
 void SceneRenderer::paint_ui(Scene& scene, render::UiPainter& painter, std::optional<Vec2> pointer) {
   UiSystem& ui = scene.system<UiSystem>();
   const GameObject* hovered = pointer ? ui.hit_test(*pointer) : nullptr;
   int elements = 0;
+  // Under the screen's UI: labels in the world are part of the view.
+  paint_world_texts(scene, painter, elements);
   ui.visit_screen([&](GameObject& object, const ScreenRect& rect) {
     const render::UiRect area = ui_rect(rect);
     const auto* joystick = object.get_component<Joystick>();

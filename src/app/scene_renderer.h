@@ -57,6 +57,8 @@ class SceneRenderer {
   void add_ground(const Terrain& terrain, render::RenderFrame& out);
   void add_world_canvases(Scene& scene, render::RenderFrame& out) const;
   void add_debug_lines(const GameObject& object, render::RenderFrame& out) const;
+  // 3D text labels, at their objects' places on the screen.
+  void paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const;
   // World height of the first ground under a point, when it is within `reach` of it.
   std::optional<float> ground_height(Vec3 point, float reach) const;
 

@@ -272,7 +272,8 @@ def waypoints():
     zones = [obj(name, position=on_ground(x, 0.8, z), layer=2, components=[
         comp("BoxCollider", size=[3, 1.6, 3], is_trigger=True),
         comp("ZoneEvent", on_enter=[handler("Rover", "FollowPath", op)]),
-        comp("MeshRenderer", mesh="plane", color=[0.85, 0.75, 0.3, 0.5], size=[0.3, 1, 0.3], offset=[0, -0.77, 0]),
+        # A patch of trodden earth marks the zone.
+        comp("MeshRenderer", mesh="plane", color=[0.5, 0.44, 0.3, 1], size=[0.25, 1, 0.25], offset=[0, -0.77, 0]),
     ]) for name, (x, z), op in ZONES]
     critter = obj("Critter", position=on_ground(26.0, 0.0, 16.0), components=[
         comp("NavMeshAgent", speed=3.0, radius=0.3),
