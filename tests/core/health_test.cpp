@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/enemy_script.h"
-#include "core/floating_enemy.h"
-#include "core/health.h"
-#include "core/team.h"
+#include "combat/enemy_script.h"
+#include "combat/floating_enemy.h"
+#include "core/damageable.h"
+#include "companions/team.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/image.h"
 #include "player/player_control.h"
@@ -119,6 +119,27 @@ TEST_P(DamageCallTest, WithoutABarHealthStillFallsAndTheCallEnds) {
   const Subject s = GetParam().make(creature_, nullptr, 100, 100);
   EXPECT_THROW(s.damage(25), MissingReference);
   EXPECT_FLOAT_EQ(s.health(), 75);
+}
+
+// A ray or contact reaches the creature's damage call through the shared contract, on
+// the object it hit; a collider on a child reaches it only by looking upwards.
+TEST_P(DamageCallTest, TheSharedContractReachesTheCreaturesOwnDamageCall) {
+  const Subject s = GetParam().make(creature_, &bar_, 80, 100);
+  GameObject& limb = world_.object("Limb");
+  limb.set_parent(&creature_);
+
+  Damageable* record = damageable_on(creature_);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(damageable_on(limb), nullptr);
+  EXPECT_EQ(damageable_on_or_above(limb), record);
+  EXPECT_EQ(damageable_on_or_above(world_.object("Rock")), nullptr);
+
+  record->apply_damage(30);
+  EXPECT_FLOAT_EQ(s.health(), 50);
+  EXPECT_FLOAT_EQ(record->current_health(), 50);
+  EXPECT_FLOAT_EQ(record->maximum_health(), 100);
+  EXPECT_EQ(record->health_bar().get(), &bar_);
+  EXPECT_FLOAT_EQ(bar_.fill_amount(), 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Creatures, DamageCallTest, ::testing::ValuesIn(kCreatures),

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
 #include "core/pref_keys.h"
 #include "platform/camera/camera.h"
 #include "platform/ui/canvas.h"

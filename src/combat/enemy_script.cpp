@@ -1,6 +1,5 @@
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
 
-#include "core/health.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
@@ -24,7 +23,10 @@ void Enemy_Script::reflect(TypeBuilder<Enemy_Script>& t) {
 
 void Enemy_Script::awake() { firerate = true; }
 
-void Enemy_Script::power(float damage) { take_damage(health, maxhealth, healthbar, damage); }
+void Enemy_Script::power(float damage) {
+  health -= damage;
+  show_health(healthbar, health, maxhealth);
+}
 
 COLONY_REGISTER_COMPONENT(Enemy_Script)
 

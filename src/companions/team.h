@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/damageable.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/image.h"
@@ -13,7 +14,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 
-class Team : public Component {
+class Team : public Component, public Damageable {
  public:
   static void reflect(TypeBuilder<Team>& t);
 
@@ -34,6 +35,11 @@ class Team : public Component {
 
   // The damage call.
   void Power(float damage);
+
+  void apply_damage(float damage) override { Power(damage); }
+  float current_health() const override { return Health; }
+  float maximum_health() const override { return Maxhealth; }
+  const Ref<Image>& health_bar() const override { return Phealthbar; }
 };
 
 }  // namespace colony

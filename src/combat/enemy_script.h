@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/damageable.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/image.h"
@@ -13,7 +14,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 
-class Enemy_Script : public Component {
+class Enemy_Script : public Component, public Damageable {
  public:
   static void reflect(TypeBuilder<Enemy_Script>& t);
 
@@ -35,6 +36,11 @@ class Enemy_Script : public Component {
 
   // The damage call.
   void power(float damage);
+
+  void apply_damage(float damage) override { power(damage); }
+  float current_health() const override { return health; }
+  float maximum_health() const override { return maxhealth; }
+  const Ref<Image>& health_bar() const override { return healthbar; }
 };
 
 }  // namespace colony

@@ -1,6 +1,5 @@
-#include "core/team.h"
+#include "companions/team.h"
 
-#include "core/health.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
@@ -23,7 +22,10 @@ void Team::reflect(TypeBuilder<Team>& t) {
   t.operation("Power", &Team::Power);
 }
 
-void Team::Power(float damage) { take_damage(Health, Maxhealth, Phealthbar, damage); }
+void Team::Power(float damage) {
+  Health -= damage;
+  show_health(Phealthbar, Health, Maxhealth);
+}
 
 COLONY_REGISTER_COMPONENT(Team)
 
