@@ -1,8 +1,7 @@
 #include "ai/ai.h"
 
-#include <string_view>
-
 #include "ai/idle.h"
+#include "core/tags.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
@@ -10,7 +9,6 @@ namespace colony {
 namespace {
 constexpr float kSweepDegrees = 40.0f;  // per frame, not scaled by the frame time
 constexpr float kSweepLength = 30.0f;
-constexpr std::string_view kClanMemberTag = "Clan_member";
 }  // namespace
 
 void AI::reflect(TypeBuilder<AI>& t) {
@@ -36,7 +34,7 @@ void AI::update() {
     if (auto hit = Physics::raycast(t.position(), t.forward(), kSweepLength)) {
       hitt = std::move(hit);
       // Only compared: nothing in the game acts on a clan member seen here.
-      [[maybe_unused]] const bool clan_member = hitt->object && hitt->object->compare_tag(kClanMemberTag);
+      [[maybe_unused]] const bool clan_member = hitt->object && hitt->object->compare_tag(tags::kClan_member);
     }
   }
 }

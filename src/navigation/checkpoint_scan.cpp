@@ -1,14 +1,11 @@
 #include "navigation/checkpoint_scan.h"
 
-#include <string_view>
-
+#include "core/tags.h"
 #include "platform/scene/scene.h"
 
 namespace colony::checkpoint_scan {
 
 namespace {
-constexpr std::string_view kCheckpointTag = "Checkpoint";
-
 uint64_t g_generation = 1;
 
 // Told by the scene before its objects are cleared for another scene file.
@@ -23,7 +20,7 @@ class LoadWatch final : public SceneSystem {
 std::vector<Ref<GameObject>> find_all() {
   std::vector<Ref<GameObject>> out;
   if (Scene* scene = Scene::current())
-    for (GameObject* object : scene->find_all_with_tag(kCheckpointTag)) out.emplace_back(object);
+    for (GameObject* object : scene->find_all_with_tag(tags::kCheckpoint)) out.emplace_back(object);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/tags.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 #include "platform/visual/text_mesh.h"
@@ -10,7 +11,6 @@
 namespace colony {
 
 namespace {
-constexpr std::string_view kWaypointTag = "wp";
 constexpr std::string_view kFreshWaypointName = "WayPoint";
 }  // namespace
 
@@ -31,7 +31,7 @@ void WaypointDebug::on_destroy() { RenameWPs(&game_object()); }
 
 void WaypointDebug::RenameWPs(const GameObject* overlook) {
   int number = 1;
-  for (GameObject* wp : scene().find_all_with_tag(kWaypointTag)) {
+  for (GameObject* wp : scene().find_all_with_tag(tags::kWp)) {
     if (wp == overlook) continue;
     char name[16];
     std::snprintf(name, sizeof name, "WP%03d", number++);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tags.h"
 #include "platform/scene/component.h"
 #include "platform/ui/ui_handler.h"
 
@@ -18,7 +19,7 @@ class ZoneEvent final : public Component {
  public:
   static void reflect(TypeBuilder<ZoneEvent>& t);
 
-  std::string tag = "Player";
+  std::string tag{tags::kPlayer};
   bool once = false;
   std::vector<UiHandler> on_enter;
 
