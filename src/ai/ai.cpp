@@ -32,7 +32,7 @@ void AI::update() {
     Transform& t = sensor->transform();
     t.rotate(kWorldUp, kSweepDegrees, Space::Self);
     if (auto hit = Physics::raycast(t.position(), t.forward(), kSweepLength)) {
-      hitt = std::move(hit);
+      hitt = hit;
       // Only compared: nothing in the game acts on a clan member seen here.
       [[maybe_unused]] const bool clan_member = hitt->object && hitt->object->compare_tag(tags::kClan_member);
     }

@@ -120,14 +120,15 @@ TEST(Idle, PatrolsOnAboutOneFrameInTen) {
   Cast c = cast_in(world);
   c.player->transform().set_position(Vec3(0, 0, -50));
   int left = 0;
-  constexpr int kTries = 4000;
+  // 2000 expected, give or take 42: nine in a hundred (1800) or in ninety-nine (1818) is out.
+  constexpr int kTries = 20000;
   for (int i = 0; i < kTries; ++i) {
     auto state = c.make<Idle>();
     step(state);
     if (state->name == State::PATROL) ++left;
   }
-  EXPECT_GT(left, kTries / 10 - 80);
-  EXPECT_LT(left, kTries / 10 + 80);
+  EXPECT_GT(left, kTries / 10 - 110);
+  EXPECT_LT(left, kTries / 10 + 110);
 }
 
 TEST(Idle, SeesThePlayerAndPursues) {
@@ -191,24 +192,53 @@ class StateOnFloor : public NavSceneTest {
   Cast cast{};
 };
 
-TEST_F(StateOnFloor, PatrolStartsAtTheNearestCheckpointEarlierOfEqualOnes) {
-  // Distances 8, 3 and 3 from the character at (-6, 0, -6).
-  load_with({{"C0", {2, 0, -6}}, {"C1", {-6, 0, -3}}, {"C2", {-3, 0, -6}}});
+struct NearestCase {
+  const char* name;
+  std::vector<float> distances;  // along +x from the character, by list index
+  int first;                     // the first destination's index
+};
+
+class PatrolNearest : public StateOnFloor, public ::testing::WithParamInterface<NearestCase> {};
+
+TEST_P(PatrolNearest, StartsAtTheNearestCheckpointEarlierOfEqualOnes) {
+  const NearestCase& c = GetParam();
+  std::vector<std::pair<std::string, Vec3>> checkpoints;
+  for (size_t i = 0; i < c.distances.size(); ++i) {
+    // Sorted by name, so C0, C1, ... keep their list indices; alternate sides of the character.
+    const float side = i % 2 == 0 ? 1.0f : -1.0f;
+    std::string name = "C";  // appended: GCC 12 warns falsely on string + chains at -O3
+    name += std::to_string(i);
+    checkpoints.push_back({name, Vec3(-6 + side * c.distances[i] * 0.6f, 0, -6 + c.distances[i] * 0.8f)});
+  }
+  load_with(checkpoints);
   auto state = cast.make<Patrol>();
   EXPECT_EQ(cast.agent->speed, 2.0f) << "set when built";
   step(state);  // Enter, then the first Update advances to the nearest
   ASSERT_EQ(state->name, State::PATROL);
-  EXPECT_EQ(static_cast<Patrol&>(*state).checkpoint_index(), 1);
-  EXPECT_EQ(cast.agent->destination(), Vec3(-6, 0, -3));
+  EXPECT_EQ(static_cast<Patrol&>(*state).checkpoint_index(), c.first);
+  EXPECT_TRUE(approx_equal(cast.agent->destination(), checkpoints[c.first].second));
 }
+
+INSTANTIATE_TEST_SUITE_P(State, PatrolNearest,
+                         ::testing::Values(NearestCase{"EightThreeThree", {8, 3, 3}, 1},
+                                           NearestCase{"FirstIsNearest", {3, 8}, 0},
+                                           NearestCase{"EqualGoToTheFirst", {5, 5}, 0},
+                                           NearestCase{"LastIsNearest", {9, 7, 4}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateOnFloor, PatrolWrapsFromTheLastCheckpointToTheFirst) {
   load_with({{"C0", {6, 0, -6}}, {"C1", {-6, 0, -3}}});
   auto state = cast.make<Patrol>();
+  const Vec3 places[] = {{6, 0, -6}, {-6, 0, -3}};
   std::vector<int> visited;
   for (int i = 0; i < 60 * 12 && visited.size() < 3; ++i) {
     frame(state);
     const int index = static_cast<Patrol&>(*state).checkpoint_index();
+    if (!visited.empty() && visited.back() != index) {
+      // It moves on once less than 1 unit of its path is left.
+      EXPECT_LT(flat_distance(npc_at(), places[visited.back()]), 1.1f);
+      EXPECT_GT(flat_distance(npc_at(), places[visited.back()]), 0.5f);
+    }
     if (visited.empty() || visited.back() != index) visited.push_back(index);
   }
   EXPECT_EQ(visited, (std::vector<int>{1, 0, 1}));

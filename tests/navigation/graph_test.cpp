@@ -167,6 +167,32 @@ TEST(Graph, SearchMatchesThePlainAlgorithmOnRandomGraphs) {
   EXPECT_GT(failed, 2000);
 }
 
+// A graph that grows between searches: new waypoints and links take part in the next one.
+TEST(Graph, NodesAndEdgesAddedAfterASearchAreSearchedToo) {
+  Graph ours;
+  Graph plain;
+  for (Graph* g : {&ours, &plain}) {
+    g->AddNode(waypoint(P), Vec3(0, 0, 0));
+    g->AddNode(waypoint(Q), Vec3(1, 0, 0));
+    g->AddEdge(waypoint(P), waypoint(Q));
+  }
+  ASSERT_TRUE(ours.AStar(waypoint(P), waypoint(Q)));
+  for (Graph* g : {&ours, &plain}) g->AddNode(waypoint(R), Vec3(2, 0, 0));
+  EXPECT_TRUE(ours.AStar(waypoint(R), waypoint(R)));
+  EXPECT_FALSE(ours.AStar(waypoint(Q), waypoint(R)));
+  for (Graph* g : {&ours, &plain}) g->AddEdge(waypoint(Q), waypoint(R));
+  ASSERT_TRUE(ours.AStar(waypoint(P), waypoint(R)));
+  EXPECT_EQ(path_of(ours), (std::vector<int>{P, Q, R}));
+  for (Graph* g : {&ours, &plain}) {
+    g->AddNode(waypoint(S), Vec3(1, 0, 1));
+    g->AddEdge(waypoint(P), waypoint(S));
+    g->AddEdge(waypoint(S), waypoint(R));
+  }
+  ASSERT_TRUE(ours.AStar(waypoint(P), waypoint(R)));
+  ASSERT_TRUE(reference::astar(plain, waypoint(P), waypoint(R)));
+  EXPECT_EQ(path_of(ours), path_of(plain));
+}
+
 TEST(Graph, AddNodeTakesThePositionAndRemovesWhatItIsAsked) {
   TestWorld world;
   GameObject& kept = world.object("Kept");

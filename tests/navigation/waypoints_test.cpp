@@ -92,6 +92,7 @@ TEST(FollowPath, GoToRuinAtTheStartDrivesToWaypointZero) {
   const Vec3 stopped = route.at();
   world.seconds(1.0f);
   EXPECT_EQ(route.at(), stopped) << "idle at the end of the path";
+  EXPECT_TRUE(world.log().lines().empty()) << world.log().text();
 }
 
 TEST(FollowPath, WithinReachPassesOnInTheSameFrameAndDrivesLevel) {
@@ -170,6 +171,15 @@ TEST(CultureCompare, ReadsTextOrderNotNumbersOrBytes) {
       {"a b", "a1", -1},
       {"A1", "a2", -1},
       {"", "a", -1},
+      {"a1", "aa", -1},  // digits before letters
+      {"0", "a", -1},
+      {"0", "z", -1},
+      {"9", "A", -1},
+      {"9", "Z", -1},
+      {"-", "0", -1},  // punctuation before digits
+      {"~", "9", -1},
+      {"z", "\xc3\xa9", -1},  // outside ASCII after the letters
+      {"\x7f", "\x80", -1},
   };
   for (const OrderCase& c : cases) {
     const int got = culture_compare(c.a, c.b);
