@@ -53,8 +53,10 @@ Layout layout(int count) {
   Layout l;
   std::mt19937 random(static_cast<unsigned>(count) * 7919u);
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
-  for (int i = 0; i < count; ++i)
-    l.places.emplace_back(static_cast<float>(i % side), static_cast<float>(random() % 2), static_cast<float>(i / side));
+  for (int i = 0; i < count; ++i) {
+    const int row = i / side;
+    l.places.emplace_back(static_cast<float>(i % side), static_cast<float>(random() % 2), static_cast<float>(row));
+  }
   auto at = [&](int x, int z) { return z * side + x; };
   for (int i = 0; i < count; ++i) {
     const int x = i % side;

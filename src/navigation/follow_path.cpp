@@ -21,13 +21,20 @@ void FollowPath::reflect(TypeBuilder<FollowPath>& t) {
 
 void FollowPath::awake() {
   WPManager& manager = wpManager->require_component<WPManager>();
+  manager_ = Ref<WPManager>(manager);
   wps = manager.waypoints;
   g = &manager.graph;
   currentNode = element(wps, 0);
 }
 
+Graph* FollowPath::graph() {
+  WPManager* manager = manager_.get();
+  g = manager ? &manager->graph : nullptr;
+  return g;
+}
+
 void FollowPath::go_to(int waypoint_index) {
-  if (!g || !wpManager) throw MissingReference("FollowPath has no waypoint manager");
+  if (!graph()) throw MissingReference("FollowPath has no waypoint manager");
   // A failed search keeps the old path, which is then walked again from its start.
   g->AStar(currentNode, element(wps, waypoint_index));
   currentWP = 0;
@@ -38,7 +45,7 @@ void FollowPath::GoToRuin() { go_to(kRuin); }
 void FollowPath::GoBehindHeli() { go_to(kBehindHeli); }
 
 void FollowPath::late_update() {
-  if (!g || !wpManager) return;
+  if (!graph()) return;
   const int length = g->getPathLength();
   if (length == 0 || currentWP == length) return;
   currentNode = g->getPathPoint(currentWP);

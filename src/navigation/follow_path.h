@@ -14,6 +14,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 class Graph;
+class WPManager;
 
 class FollowPath final : public Component {
  public:
@@ -27,7 +28,7 @@ class FollowPath final : public Component {
   std::vector<Ref<GameObject>> wps;
   Ref<GameObject> currentNode;
   int currentWP = 0;
-  Graph* g = nullptr;  // the manager's; it lives as long as the manager's object
+  Graph* g = nullptr;  // the manager's graph, while the manager lives
 
   void awake() override;
   void late_update() override;
@@ -38,6 +39,10 @@ class FollowPath final : public Component {
 
  private:
   void go_to(int waypoint_index);
+  // The manager's graph, or none once the manager is gone.
+  Graph* graph();
+
+  Ref<WPManager> manager_;
 };
 
 }  // namespace colony
