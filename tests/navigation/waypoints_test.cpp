@@ -9,6 +9,7 @@
 #include "navigation/game_environment.h"
 #include "navigation/waypoint_debug.h"
 #include "navigation/wp_manager.h"
+#include "platform/debug/debug_draw.h"
 #include "platform/visual/text_mesh.h"
 #include "support/test_world.h"
 
@@ -138,6 +139,10 @@ TEST(WPManager, BuildsNodesThenBothWaysForBiAndHidesTheWaypoints) {
   EXPECT_EQ(manager.graph.edges[1]->startNode->id.get(), wps[1]);
   EXPECT_EQ(manager.graph.edges[1]->endNode->id.get(), wps[0]);
   EXPECT_EQ(wps[0]->find_child("Label"), nullptr) << "labels vanish at run time";
+  DebugDraw::set_enabled(true);
+  world.frames(1);
+  DebugDraw::set_enabled(false);
+  EXPECT_EQ(DebugDraw::lines().size(), 6u) << "each edge drawn every frame, red and its blue end";
   EXPECT_TRUE(manager.graph.AStar(Ref<GameObject>(wps[2]), Ref<GameObject>(wps[0])) == false);
 }
 
