@@ -157,6 +157,39 @@ TEST(WPManager, NoWaypointsReadsNoLinks) {
   EXPECT_TRUE(manager.graph.edges.empty());
 }
 
+TEST(WPManager, ReadsLinksFromSceneDataAndNamesABadOne) {
+  const std::string objects = R"({"format": 1, "objects": [
+      {"name": "A", "position": [0, 0, 0]}, {"name": "B", "position": [4, 0, 0]},
+      {"name": "Net", "components": [{"type": "WPManager", "waypoints": ["A", "B"],
+                                      "links": [{"node1": "A", "node2": "B", "dir": DIR}]}]}]})";
+  auto with = [&](const std::string& dir) {
+    std::string text = objects;
+    text.replace(text.find("DIR"), 3, dir);
+    return text;
+  };
+  {
+    TestWorld world;
+    world.load_text(with("\"BI\""), "net.json");
+    world.frames(1);
+    const auto& manager = *world.scene().find("Net")->get_component<WPManager>();
+    ASSERT_EQ(manager.links.size(), 1u);
+    EXPECT_EQ(manager.links[0].dir, BI);
+    EXPECT_EQ(manager.graph.edges.size(), 2u);
+  }
+  for (const char* bad : {"\"SIDEWAYS\"", "1"}) {
+    TestWorld world;
+    try {
+      world.load_text(with(bad), "net.json");
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const std::exception& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("net.json"), std::string::npos) << what;
+      EXPECT_NE(what.find("dir"), std::string::npos) << what;
+      EXPECT_NE(what.find("\"UNI\" or \"BI\""), std::string::npos) << what;
+    }
+  }
+}
+
 struct OrderCase {
   const char* a;
   const char* b;
