@@ -25,7 +25,9 @@ std::vector<Ref<GameObject>> find_all() {
 }
 
 uint64_t scene_generation() {
-  if (Scene* scene = Scene::current()) scene->system<LoadWatch>();
+  Scene* scene = Scene::current();
+  if (!scene) return 0;  // nothing to collect yet: a list read now is built once a scene runs
+  scene->system<LoadWatch>();
   return g_generation;
 }
 

@@ -11,7 +11,8 @@ namespace colony::checkpoint_scan {
 
 // Every active object tagged "Checkpoint", in the tag search's order.
 std::vector<Ref<GameObject>> find_all();
-// Changes whenever the running scene's objects are replaced (or the scene goes).
+// Changes whenever the running scene's objects are replaced (or the scene goes); 0
+// while no scene runs.
 uint64_t scene_generation();
 
 }  // namespace colony::checkpoint_scan
