@@ -228,3 +228,22 @@ TEST(EnemyScript, EachFirstTouchOfFireCostsFive) {
 
 }  // namespace
 }  // namespace colony
+
+namespace colony {
+namespace {
+
+// Fixed steps per frame, not scaled by frame time; turns toward prey by 3 x frame time.
+TEST(EnemyScript, TurnsItsSensorsThirtyDegreesAFrameAndItselfThreeTimesFrameTimeTowardThePlayer) {
+  test::BattleWorld b;
+  b.player({2.0f, 0.0f, 0.0f});  // to its right, within its reach: bitten, its agent stopped
+  Enemy_Script& ant = b.enemy("Ant", {0.0f, 0.0f, 0.0f});
+  std::vector<Vec3> before;
+  for (const auto& sensor : ant.Ray_rotater) before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
+  b.world().frames(1);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)), 30.0f, 0.01f) << i;
+  EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), ant.transform().forward()), 90.0f * 3.0f / 60.0f, 0.05f);
+}
+
+}  // namespace
+}  // namespace colony

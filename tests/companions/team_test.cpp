@@ -180,3 +180,49 @@ TEST(Team, AnEnemyThatDiedOnItsOwnIsStruckOnUntilItsHealthIsOne) {
 
 }  // namespace
 }  // namespace colony
+
+namespace colony {
+namespace {
+
+TEST(Team, TurnsItsSensorsThirtyDegreesAFrameAndItselfTwiceFrameTimeTowardItsTarget) {
+  test::BattleWorld b;
+  b.player({0.0f, 0.0f, -40.0f});
+  Team& ant = b.companion("Ant", "Clan_member", {0.0f, 0.0f, 0.0f});
+  Enemy_Script& enemy = b.enemy("Enemy", {3.0f, 0.0f, 0.0f}, 0.0f, 1000.0f);
+  enemy.Ray_rotater.clear();
+  ant.On_AGEnt();
+  ant.enemy = enemy.game_object();
+  ant.attack_enemy = true;
+  std::vector<Vec3> before;
+  for (const auto& sensor : ant.Ray_rotater) before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
+  b.world().frames(1);
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)), 30.0f, 0.01f) << i;
+  EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), ant.transform().forward()), 90.0f * 2.0f / 60.0f, 0.05f);
+}
+
+// The kill check finishes a target at health 1 or less, not above.
+TEST(Team, FinishesATargetAtHealthOneNotAbove) {
+  struct Case {
+    float health_after_strike;
+    bool finished;
+  };
+  for (const Case c : {Case{1.0f, true}, Case{1.5f, false}}) {
+    SCOPED_TRACE(c.health_after_strike);
+    test::BattleWorld b;
+    b.player({0.0f, 0.0f, -40.0f});
+    Team& ant = b.companion("Ant", "Clan_member", {0.0f, 0.0f, 0.0f});
+    Enemy_Script& enemy = b.enemy("Enemy", {0.0f, 0.0f, 2.0f}, 0.0f, c.health_after_strike + 10.0f);
+    enemy.maxhealth = 1.0f;  // its own death check (at 15 %) stays out of it
+    enemy.Ray_rotater.clear();
+    ant.On_AGEnt();
+    ant.enemy = enemy.game_object();
+    ant.attack_enemy = true;
+    b.world().frames(1);
+    EXPECT_FLOAT_EQ(enemy.health, c.health_after_strike);
+    EXPECT_EQ(enemy.game_object().active_self(), !c.finished);
+  }
+}
+
+}  // namespace
+}  // namespace colony
