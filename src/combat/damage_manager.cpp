@@ -1,5 +1,7 @@
 #include "combat/damage_manager.h"
 
+#include <string>
+
 #include "platform/debug/trace.h"
 #include "platform/device/device.h"
 #include "platform/scene/reflect.h"
@@ -25,7 +27,9 @@ void DamageManager::Dead(int suffix) {
   CopyTransformsRecurse(self, body);
   scene().destroy(body, kBodyLifetime);
   game_object().set_active(false);
-  if (Trace::enabled()) Trace::event("death", {{"path", game_object().path()}});
+  // Copies of one template share a path; the id tells the creatures apart.
+  if (Trace::enabled())
+    Trace::event("death", {{"path", game_object().path()}, {"id", std::to_string(game_object().id())}});
 }
 
 void DamageManager::CopyTransformsRecurse(const Transform& src, GameObject& dst) {

@@ -71,6 +71,8 @@ ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 ENEMY_HEALTH = 60.0
 ENEMY_REACH = 4.0
 ENEMY_BITE = 6.0
+RAIDER_HEALTH = 100.0
+RAIDER_BITE = 10.0
 
 ROCKS = [  # position (x, z), size (x, y, z), yaw
     ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
@@ -153,7 +155,11 @@ def nest():
     # Thick enough to cover the rise's curve under it.
     mound = obj("Mound", position=on_ground(x, 0.0, z + 2), components=[
         comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.12, 6])])
-    return obj("Nest", children=stones + homes + [mound])
+    # A moth that hovers and trembles over the nest; nothing else moves it.
+    moth = obj("Moth", position=[x, 7.0, z - 4.0], components=[
+        comp("CameraShake", bigRadius=1.5, bigSpeed=0.4, smallRadius=0.25, smallSpeed=2.5),
+        comp("MeshRenderer", mesh="sphere", color=[0.9, 0.85, 0.6, 1], size=[0.5, 0.25, 0.7])])
+    return obj("Nest", children=stones + homes + [mound, moth])
 
 
 def health_canvas(bar_color=(0.2, 0.8, 0.25, 1), height=1.4):
@@ -208,6 +214,31 @@ def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH
     ], children=[creature_body(color or ENEMY, size), health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
 
 
+def clan_walker(name, path, position, color=CLAN, size=0.8):
+    """A clan creature on a locomotion body of its own that keeps pace beside the player.
+    It has no collider: it never stands between the player's sensing rays and the food."""
+    return obj(name, position=list(position), components=[
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("Animator", states=CREATURE_STATES),
+        comp("clan", spider=path, Player="Player", player_spider="Player"),
+    ], children=[creature_body(color, size)])
+
+
+def scout(name, path, position, point, zone_at):
+    """A clan member sent ahead by a scene event: when the player first comes near the
+    zone, it walks to `point`."""
+    return [
+        obj(name, position=list(position), components=[
+            comp("NavMeshAgent", speed=4.0, stopping_distance=1.0, radius=0.4),
+            comp("Animator", states=CREATURE_STATES),
+            comp("player_member"),
+        ], children=[creature_body([0.4, 0.3, 0.15, 1], 0.85)]),
+        obj(f"{name}Point", position=list(point)),
+        obj(f"{name}Zone", position=list(zone_at), components=[
+            comp("OrderZone", member=path, point=f"{path}Point", radius=6.0)]),
+    ]
+
+
 def food(name, position, radius=0.3, color=FOOD):
     return obj(name, tag="pick", position=list(position), components=[
         comp("Rigidbody", mass=0.2, angular_drag=2.0),  # comes to rest instead of rolling on for ever
@@ -233,14 +264,20 @@ def trail(x, z_from, z_to, pieces=10):
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
-    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
-    groups.append([])  # 1: the queen is the goal
+    # Two clan creatures keep pace beside the player.
+    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level0/Clan{i}", on_ground(x, 0.6, 38.0)) for i, x in enumerate((37.0, 43.0))])
+    # 1: the queen is the goal; a scout runs ahead to the nest once the player sets off.
+    base = "LevelGroups/Level1"
+    groups.append(scout("Scout", f"{base}/Scout", on_ground(121.0, 0.0, 166.0), on_ground(122.0, 0.0, 176.0),
+                        on_ground(126.0, 0.0, 168.0)))
     # 2: two enemies wait beside the trail; the queen's party sights them on the way.
     base = "LevelGroups/Level2"
     groups.append([trail(126.0, 185.0, 215.0)] + [
         enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in enumerate(ENEMIES2)])
     # 3: food on the way to the nest, to be carried the rest of the way.
-    groups.append([food("Food3", FOOD3)])
+    groups.append([food("Food3", FOOD3)] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level3/Clan{i}", on_ground(x, 0.6, 155.0)) for i, x in enumerate((123.0, 129.0))])
     base = "LevelGroups/Level4"
     groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
                    enumerate(ENEMIES4)])
@@ -263,6 +300,15 @@ def templates():
         out.append(enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size, color=color,
                          size=size, dead=f"#{name}Dead"))
         out.append(dead_body(f"{name}Dead", color, size))
+    # Level 7's raiders come one by one from the south, past the level's start, and bite
+    # harder than the guards can bear alone.
+    raider = enemy("EnemyRaider", (0, 0.7, 0), "#EnemyRaider", attack_distance=12.0, health=RAIDER_HEALTH,
+                   color=[0.45, 0.08, 0.05, 1], size=1.25, dead="#EnemyRaiderDead")
+    for c in raider["components"]:
+        if c["type"] == "Enemy_Script":
+            c["attack_power"] = RAIDER_BITE
+    out.append(raider)
+    out.append(dead_body("EnemyRaiderDead", [0.45, 0.08, 0.05, 1], 1.25))
     out.append(dead_body("EnemyDead", ENEMY, 1.1))
     for name, color, size in COMPANIONS:
         out.append(dead_body(f"{name}Dead", color, size))
@@ -409,9 +455,10 @@ def build():
         Clan_member="ClanMember",
         Clan_1="Clan1",
         Clan_2="Clan2",
+        # Level 7's raiders come from the south, past its start; level 8's from all round.
         points=[f"Spawns/Point{i}" for i in range(4)],
-        Enmy=["#EnemyAnt"],
-        points_last=[f"Spawns/Point{i}" for i in range(4)],
+        Enmy=["#EnemyRaider"],
+        points_last=[f"Spawns/Point{i}" for i in range(1, 5)],
         Enmy_last=["#EnemyAnt", "#EnemyBeetle", "#EnemySpider", "#EnemyWasp"],
     )
     playscreen = comp(
@@ -422,7 +469,7 @@ def build():
         screens=[f"{screens_path}/{n}" for n in ("Play", "Pause", "Failed", "Cleared", "Stopped")],
     )
     spawns = obj("Spawns", children=[obj(f"Point{i}", position=list(p)) for i, p in
-                                      enumerate([(100, 0.7, 150), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210)])])
+                                      enumerate([(126, 0.7, 128), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210), (100, 0.7, 150)])])
     objects = [
         obj("Environment", components=[comp("Environment")]),
         world(),
