@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "combat/enemy_script.h"
 #include "companions/team.h"
 #include "core/level_outcome.h"
 #include "core/pref_keys.h"
@@ -171,12 +170,12 @@ void Player_control::strike() {
     // "enemy" without the ground enemy's record, or one without its health bar) must
     // not leave the attack switched off for good.
     start_routine(Waitforfire());
-    Enemy_Script* record = enemy.get_component<Enemy_Script>();
+    Damageable* record = damageable_on(enemy);
     if (!record) {
-      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no Enemy_Script");
+      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no damage call");
       continue;
     }
-    record->power(kStrikeDamage);
+    record->apply_damage(kStrikeDamage);
   }
 }
 
