@@ -25,11 +25,11 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
-#include "platform/visual/text_mesh.h"
 #include "platform/ui/ui_system.h"
 #include "platform/visual/creature_visual.h"
 #include "platform/visual/environment.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/text_mesh.h"
 
 namespace colony {
 namespace {
@@ -342,17 +342,27 @@ void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) c
   }
 }
 
-void SceneRenderer::paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const {
+std::vector<WorldText> SceneRenderer::world_texts(Scene& scene, float ui_scale) const {
+  std::vector<WorldText> out;
   const Camera* camera = Camera::main();
-  if (!camera) return;
+  if (!camera) return out;
   for (const TextMesh* label : scene.find_components<TextMesh>()) {
-    if (!label->enabled() || label->text.empty() || label->color.w <= 0.0f) continue;
+    if (!label->is_active_and_enabled() || label->text.empty() || label->color.w <= 0.0f) continue;
     const Vec3 at = camera->world_to_screen(label->transform().position());
     if (at.z < kNearestWorldText || at.z > kFarthestWorldText) continue;  // behind the camera or too far to read
-    const float half_height = label->font_size * painter.scale();
+    const float half_height = label->font_size * ui_scale;
     const float half_width = half_height * 0.5f * static_cast<float>(label->text.size()) + half_height;
-    const render::UiRect area{{at.x - half_width, at.y - half_height}, {at.x + half_width, at.y + half_height}};
-    painter.text(area, label->text, label->font_size, label->color, render::TextAlign::Center);
+    out.push_back({{{at.x - half_width, at.y - half_height}, {at.x + half_width, at.y + half_height}},
+                   label->text,
+                   label->font_size,
+                   label->color});
+  }
+  return out;
+}
+
+void SceneRenderer::paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const {
+  for (const WorldText& label : world_texts(scene, painter.scale())) {
+    painter.text(label.area, label.text, label.size, label.color, render::TextAlign::Center);
     ++elements;
   }
 }

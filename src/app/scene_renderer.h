@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "app/render/render_frame.h"
@@ -17,6 +18,14 @@ class Scene;
 class GameObject;
 class CreatureVisual;
 class Terrain;
+
+// A 3D text label as the screen shows it: centred on its object's place.
+struct WorldText {
+  render::UiRect area;
+  std::string text;
+  float size = 0.0f;  // UI units
+  Vec4 color{1.0f};
+};
 
 struct SceneCounts {
   int meshes = 0;
@@ -35,6 +44,9 @@ class SceneRenderer {
   // sliders and on-screen joysticks, in the UI's drawing order. `pointer` is the mouse
   // in pixels from the bottom left, none when it is outside the window.
   void paint_ui(Scene& scene, render::UiPainter& painter, std::optional<Vec2> pointer);
+
+  // The 3D text labels in front of the main camera, nearest first or not: in scene order.
+  std::vector<WorldText> world_texts(Scene& scene, float ui_scale) const;
 
   const SceneCounts& counts() const { return counts_; }
 
