@@ -218,6 +218,10 @@ TEST(CultureCompare, ReadsTextOrderNotNumbersOrBytes) {
       {"~", "9", -1},
       {"z", "\xc3\xa9", -1},  // outside ASCII after the letters
       {"\x7f", "\x80", -1},
+      {"z", "\x80", -1},
+      {"~", "0", -1},
+      {"a", "A", -1},  // same letters: lower case first
+      {"z", "Z", -1},
   };
   for (const OrderCase& c : cases) {
     const int got = culture_compare(c.a, c.b);
