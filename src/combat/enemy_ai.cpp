@@ -168,7 +168,10 @@ void EnemyAI::on_contact_stay(GameObject& other) {
 
 // As long as the bite clip plays once; leaving the bite range does not cancel it.
 Routine EnemyAI::Waitforattack() {
-  co_await wait_seconds(game_object().require_component<LegacyAnimation>().length(attack));
+  const float clip = game_object().require_component<LegacyAnimation>().length(attack);
+  // Without its bite clip the cooldown has no length: a missing reference, not a bite a frame.
+  if (clip <= 0.0f) throw_missing_reference(typeid(LegacyAnimation));
+  co_await wait_seconds(clip);
   Attack_control_Wolf = 0;
 }
 
