@@ -9,6 +9,7 @@
 #include "platform/locomotion/follow_camera.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/visual/mesh_renderer.h"
 
 namespace colony::test {
 namespace {
@@ -123,18 +124,38 @@ TEST_F(FollowCameraTest, TheRightStickTurnsTheViewAtTheControllerSpeed) {
   EXPECT_NEAR(view_yaw(), camera->controller_speed * 0.5f, 0.5f);
 }
 
-TEST_F(FollowCameraTest, AWallBetweenTheTargetAndTheCameraPullsItIn) {
+TEST_F(FollowCameraTest, AThinWallInBetweenIsFadedWhileTheCameraStaysOut) {
   seconds(1.0f);
-  box("Wall", Vec3(0.0f, 1.0f, -2.0f), Vec3(10.0f, 4.0f, 0.2f));
+  GameObject& wall = box("Wall", Vec3(0.0f, 1.0f, -2.0f), Vec3(10.0f, 4.0f, 0.2f));
+  world.add<MeshRenderer>(wall);
   steps(1);
-  // At once, not smoothed through the wall.
-  EXPECT_GT(camera_position().z, -1.9f);
+  EXPECT_LT(camera->fade_of(wall), 1.0f);
+  seconds(0.3f);
+  EXPECT_NEAR(camera->fade_of(wall), FollowCamera::kFadedAlpha, 1e-4f);
+  expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+  // Out of the way again, it fades back in.
+  wall.transform().set_position(Vec3(20.0f, 1.0f, -2.0f));
   seconds(1.0f);
-  EXPECT_GT(camera_position().z, -1.9f);
+  EXPECT_EQ(camera->fade_of(wall), 1.0f);
+  EXPECT_TRUE(camera->fades().empty());
+}
+
+TEST_F(FollowCameraTest, ARockItCannotStandBeyondPullsItInSmoothly) {
+  seconds(1.0f);
+  const float away = glm::length(camera_position() - position());
+  // From 1.5 behind the creature to far past where the camera stands.
+  GameObject& rock = box("Rock", Vec3(0.0f, 2.0f, -11.5f), Vec3(10.0f, 30.0f, 20.0f));
+  world.add<MeshRenderer>(rock);
+  steps(1);
+  const float first = glm::length(camera_position() - position());
+  EXPECT_LT(first, away);
+  EXPECT_GE(first, away - camera->pull_in_speed * kStep - 1e-3f) << "no snap";
+  seconds(1.0f);
+  EXPECT_GT(camera_position().z, -1.5f);
   EXPECT_LT(camera_position().z, position().z);
   // Gone again: it backs out to its distance.
-  world.scene().destroy(*world.scene().find("Wall"));
-  seconds(2.0f);
+  world.scene().destroy(rock);
+  seconds(3.0f);
   expect_near(camera_position(), behind(kWorldForward), 1e-3f);
 }
 
