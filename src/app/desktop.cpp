@@ -36,6 +36,7 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 namespace {
@@ -117,6 +118,7 @@ class Desktop {
   void apply_device_state();
   void draw(Engine& engine, render::Renderer& renderer);
   void draw_overlays(Engine& engine, render::UiPainter& painter);
+  void draw_vignette(Engine& engine, render::UiPainter& painter);
   bool write_screenshot(const std::string& path);
 
   const ProgramOptions& options_;
@@ -379,6 +381,24 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   }
 }
 
+void Desktop::draw_vignette(Engine& engine, render::UiPainter& painter) {
+  // The player's creature was hurt: the screen's edges redden for a moment, under the HUD.
+  const Feedback* feedback = engine.scene().find_component<Feedback>();
+  const float strength = feedback ? feedback->vignette() : 0.0f;
+  if (strength <= 0.0f) return;
+  const glm::ivec2 screen = window_.size();
+  const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  constexpr int kBands = 6;
+  for (int i = 1; i <= kBands; ++i) {
+    const float band = std::min(w, h) * 0.035f * static_cast<float>(i);
+    const glm::vec4 red{0.8f, 0.05f, 0.03f, 0.11f * strength};
+    painter.panel({{0, 0}, {w, band}}, red);
+    painter.panel({{0, h - band}, {w, h}}, red);
+    painter.panel({{0, band}, {band, h - band}}, red);
+    painter.panel({{w - band, band}, {w, h - band}}, red);
+  }
+}
+
 void Desktop::draw(Engine& engine, render::Renderer& renderer) {
   scene_renderer_.collect(engine.scene(), debug_held_, frame_);
   const glm::ivec2 size = window_.size();
@@ -387,6 +407,7 @@ void Desktop::draw(Engine& engine, render::Renderer& renderer) {
   window_.ui().set_scale(ui_scale(size));
   // Under an ad or the terms dialog nothing of the scene's UI is hovered.
   const bool covered = ads::ad_service().current_ad() || ConsentDialog::showing_dialog();
+  draw_vignette(engine, window_.ui());
   scene_renderer_.paint_ui(engine.scene(), window_.ui(), covered ? std::nullopt : input_.mouse());
   draw_overlays(engine, window_.ui());
   window_.end_ui();

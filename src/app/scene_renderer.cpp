@@ -14,6 +14,7 @@
 #include "platform/debug/debug_draw.h"
 #include "platform/input/joystick.h"
 #include "platform/input/key_button.h"
+#include "platform/locomotion/follow_camera.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/navmesh/nav_mesh_agent.h"
 #include "platform/physics/terrain.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/ui_system.h"
 #include "platform/visual/creature_visual.h"
 #include "platform/visual/environment.h"
+#include "platform/visual/feedback.h"
 #include "platform/visual/mesh_renderer.h"
 
 namespace colony {
@@ -52,6 +54,8 @@ constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
 // The caption of a button that cannot be pressed, against its own colour.
 constexpr float kDisabledTextAlpha = 0.5f;
+constexpr Vec3 kFlashColor{1.0f, 0.35f, 0.3f};
+constexpr float kFlashStrength = 0.75f;
 constexpr Vec4 kAgentPathColor{1.0f, 0.85f, 0.2f, 1.0f};
 constexpr Vec4 kGroundNormalColor{0.2f, 0.8f, 1.0f, 1.0f};
 constexpr Vec4 kRestColor{0.3f, 1.0f, 0.3f, 1.0f};
@@ -140,6 +144,12 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
     out.camera.rotation = look_rotation(-out.camera.position);
   }
 
+  // What the follow camera fades out of its line of sight.
+  follow_ = camera ? camera->game_object().get_component<FollowCamera>() : nullptr;
+  if (follow_ && (!follow_->is_active_and_enabled() || follow_->fades().empty())) follow_ = nullptr;
+
+  feedback_ = scene.find_component<Feedback>();
+
   debug_ = debug;
   for (const auto& root : scene.roots()) visit(*root, out);
   add_world_canvases(scene, out);
@@ -156,17 +166,27 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
 
 void SceneRenderer::visit(GameObject& object, render::RenderFrame& out) {
   if (!object.active_in_hierarchy()) return;
+  const float fade = follow_ ? follow_->fade_of(object) : 1.0f;
+  const float flash = feedback_ ? feedback_->flash_of(object) : 0.0f;
+  // A hit flashes toward a hot red-white, fading as the flash does.
+  const auto shade = [&](Vec4 color) {
+    color = glm::mix(color, Vec4(kFlashColor, color.w), kFlashStrength * flash);
+    color.w *= fade;
+    return color;
+  };
   for (const auto& component : object.components()) {
     if (!component->enabled()) continue;
     if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get())) {
       Mat4 model = object.transform().local_to_world();
       model = glm::translate(model, mesh->offset);
       model = glm::scale(model, mesh->size);
-      out.meshes.push_back({mesh_kind(mesh->mesh), model, mesh->color});
+      out.meshes.push_back({mesh_kind(mesh->mesh), model, shade(mesh->color)});
     } else if (const auto* terrain = dynamic_cast<const Terrain*>(component.get())) {
       add_ground(*terrain, out);
     } else if (const auto* visual = dynamic_cast<const CreatureVisual*>(component.get())) {
+      const size_t before = out.creatures.size();
       add_creature(*visual, out);
+      if (out.creatures.size() > before) out.creatures.back().color = shade(out.creatures.back().color);
     }
   }
   if (debug_) add_debug_lines(object, out);

@@ -2,6 +2,7 @@
 
 #include "core/health.h"
 #include "platform/scene/reflect.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -24,7 +25,10 @@ void Enemy_Script::reflect(TypeBuilder<Enemy_Script>& t) {
 
 void Enemy_Script::awake() { firerate = true; }
 
-void Enemy_Script::power(float damage) { take_damage(health, maxhealth, healthbar, damage); }
+void Enemy_Script::power(float damage) {
+  Feedback::damaged(game_object());
+  take_damage(health, maxhealth, healthbar, damage);
+}
 
 COLONY_REGISTER_COMPONENT(Enemy_Script)
 

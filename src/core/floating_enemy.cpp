@@ -2,6 +2,7 @@
 
 #include "core/health.h"
 #include "platform/scene/reflect.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -13,7 +14,10 @@ void floating_enemy::reflect(TypeBuilder<floating_enemy>& t) {
 
 void floating_enemy::awake() { maxhealth = health; }
 
-void floating_enemy::power(float damage) { take_damage(health, maxhealth, healthbar, damage); }
+void floating_enemy::power(float damage) {
+  Feedback::damaged(game_object());
+  take_damage(health, maxhealth, healthbar, damage);
+}
 
 COLONY_REGISTER_COMPONENT(floating_enemy)
 

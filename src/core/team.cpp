@@ -2,6 +2,7 @@
 
 #include "core/health.h"
 #include "platform/scene/reflect.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -23,7 +24,10 @@ void Team::reflect(TypeBuilder<Team>& t) {
   t.operation("Power", &Team::Power);
 }
 
-void Team::Power(float damage) { take_damage(Health, Maxhealth, Phealthbar, damage); }
+void Team::Power(float damage) {
+  Feedback::damaged(game_object());
+  take_damage(Health, Maxhealth, Phealthbar, damage);
+}
 
 COLONY_REGISTER_COMPONENT(Team)
 

@@ -18,6 +18,7 @@
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
 #include "platform/ui/image.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -101,6 +102,7 @@ void Player_control::update() {
     Playscreen* screens = scene().find_component<Playscreen>();
     if (!screens) throw_missing_reference(typeid(Playscreen));
     screens->_Screen(true, kDeathScreenDelay);
+    Feedback::died(game_object());
   }
   sense();
   if (!can_pick && Object_picked) {
@@ -135,6 +137,7 @@ void Player_control::sense() {
         Eat_object = object;
         for_check = object.transform().local_scale() / kEatenFraction;
         Can_eat = true;
+        Feedback::ate(game_object());
         // Hiding the joystick zeroes the axes, so the creature stands still while it eats.
         Joystick->set_active(false);
         eat = false;
@@ -226,7 +229,10 @@ void Player_control::Select_member() {
   member.IsWith_Player = !member.IsWith_Player;
 }
 
-void Player_control::Power(float damage) { take_damage(Health, maxhealth, Phealthbar, damage); }
+void Player_control::Power(float damage) {
+  Feedback::damaged(game_object());
+  take_damage(Health, maxhealth, Phealthbar, damage);
+}
 
 COLONY_REGISTER_COMPONENT(Player_control)
 

@@ -265,6 +265,10 @@ def player():
         comp("Player_control", **fields),
         comp("CapsuleCollider", radius=0.35, height=1.0, direction=2),
         comp("AudioSource", play_on_awake=False),
+        # Flashes, the red screen edge, rumble and the sounds of hits, bites, eating,
+        # deaths and a cleared level.
+        comp("Feedback", player="Player", source="Player", hit_sound="sounds/hit.wav", hurt_sound="sounds/hurt.wav",
+             eat_sound="sounds/eat.wav", death_sound="sounds/death.wav", cleared_sound="sounds/cleared.wav"),
     ], children=bodies + [
         obj("Sensors", children=[obj(f"Sensor{i}", position=[dx, 0.1, 0.3], rotation=[0, yaw, 0])
                                  for i, (dx, yaw) in enumerate(((-0.15, -12), (0.0, 0), (0.15, 12)))]),

@@ -105,6 +105,10 @@ float lit_fraction(float facing) {
 }
 
 void main() {
+  // Faded (something the camera looks through): a screen-door pattern keeps the
+  // opaque pass and its depth order.
+  if (v_color.a < 0.999 && v_color.a <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))))
+    discard;
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float facing = max(dot(n, u_to_light), 0.0);
