@@ -601,7 +601,9 @@ struct Renderer::Impl {
     };
     for (const WorldBar& bar : frame.bars) {
       const glm::vec2 half(bar.width * 0.5f, bar.height * 0.5f);
-      quad(bar.position, -half - kBarBorder, half + kBarBorder, {0.05f, 0.05f, 0.05f, 0.7f * bar.color.a});
+      // A bar kept small near the camera keeps a border to match.
+      const float border = std::min(kBarBorder, bar.height * 0.3f);
+      quad(bar.position, -half - border, half + border, {0.05f, 0.05f, 0.05f, 0.7f * bar.color.a});
       const float fill = std::clamp(bar.fill, 0.0f, 1.0f);
       if (fill > 0) quad(bar.position, -half, {-half.x + bar.width * fill, half.y}, bar.color);
     }
