@@ -223,15 +223,17 @@ void FollowCamera::late_update() {
   // The tracked centre eases over the small jolts of stepping over an edge.
   tracked_ = lerp_clamped(tracked_, centre, 1.0f - std::exp(-kTrackSmoothing * dt));
 
-  // The orbit swings toward where it wants to be at a bounded speed, and a drag moves
-  // it at once. Swinging far round (over the top of a wall), it rises so it passes
-  // over the creature rather than through what it climbs.
+  // A drag moves the orbit at once; the rest of the way it swings toward where it wants
+  // to be at a bounded speed. Swinging far round (over the top of a wall), it rises so
+  // it passes over the creature rather than through what it climbs.
+  orbit_yaw_ = wrap(orbit_yaw_ + yaw);
+  orbit_elevation_ = std::clamp(orbit_elevation_ + tilt, -89.0f, top);
   const float swing = wrap(goal_yaw - orbit_yaw_);
   const float far_round = std::clamp((std::abs(swing) - 60.0f) / 90.0f, 0.0f, 1.0f);
   goal_elevation = std::max(goal_elevation, goal_elevation + (top - goal_elevation) * far_round);
   // The bound is on the orbit's true angle: high up, a heading change moves it little.
   const float orbit_step = orbit_speed * dt;
-  const float yaw_step = orbit_step / std::max(std::cos(glm::radians(orbit_elevation_)), 0.2f) + std::abs(yaw);
+  const float yaw_step = orbit_step / std::max(std::cos(glm::radians(orbit_elevation_)), 0.2f);
   orbit_yaw_ = wrap(orbit_yaw_ + std::clamp(swing * follow, -yaw_step, yaw_step));
 
   // Something solid in the way: look from higher up where that leaves room.
@@ -251,8 +253,7 @@ void FollowCamera::late_update() {
   }
   lift_ = approach(lift_, lift_goal, follow, orbit_step);
   const float elevation_goal = std::clamp(goal_elevation + lift_, -89.0f, top);
-  orbit_elevation_ =
-      std::clamp(approach(orbit_elevation_, elevation_goal, follow, orbit_step + std::abs(tilt)), -89.0f, top);
+  orbit_elevation_ = std::clamp(approach(orbit_elevation_, elevation_goal, follow, orbit_step), -89.0f, top);
 
   // A thin thing in the way (a wall, a rock) with room for the camera beyond it is
   // faded; otherwise the camera is pulled in at a bounded speed, and backs out slowly
@@ -267,15 +268,18 @@ void FollowCamera::late_update() {
 
   Transform& me = transform();
   const Vec3 goal = tracked_ + direction * orbit_distance_;
-  const Vec3 position = me.position() + clamp_length(goal - me.position(), max_speed * dt);
+  const float dragged = glm::radians(std::abs(yaw) + std::abs(tilt)) * orbit_distance_;
+  const Vec3 position = me.position() + clamp_length(goal - me.position(), max_speed * dt + dragged);
 
-  // The camera's own turn toward the creature, bounded, and free with a drag.
+  // The camera's own turn: with a drag at once, then toward the creature, bounded.
+  yaw_ = wrap(yaw_ + yaw);
+  look_pitch_ = std::clamp(look_pitch_ + tilt, -89.0f, 89.0f);
   const Vec3 look = normalize_or_zero(centre - position);
   if (look != Vec3(0.0f)) {
     const float want_yaw = heading_of(look, yaw_);
     const float want_pitch = -elevation_of(look);
     Vec2 turn(wrap(want_yaw - yaw_), want_pitch - look_pitch_);
-    const float limit = max_turn_speed * dt + std::abs(yaw) + std::abs(tilt);
+    const float limit = max_turn_speed * dt;
     if (glm::length(turn) > limit) turn *= limit / glm::length(turn);
     yaw_ = wrap(yaw_ + turn.x);
     look_pitch_ = std::clamp(look_pitch_ + turn.y, -89.0f, 89.0f);
