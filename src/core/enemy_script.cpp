@@ -26,7 +26,7 @@ void Enemy_Script::reflect(TypeBuilder<Enemy_Script>& t) {
 void Enemy_Script::awake() { firerate = true; }
 
 void Enemy_Script::power(float damage) {
-  Feedback::damaged(game_object());
+  Feedback::damaged(game_object(), damage);
   take_damage(health, maxhealth, healthbar, damage);
 }
 

@@ -15,7 +15,7 @@ void floating_enemy::reflect(TypeBuilder<floating_enemy>& t) {
 void floating_enemy::awake() { maxhealth = health; }
 
 void floating_enemy::power(float damage) {
-  Feedback::damaged(game_object());
+  Feedback::damaged(game_object(), damage);
   take_damage(health, maxhealth, healthbar, damage);
 }
 

@@ -25,7 +25,7 @@ void Team::reflect(TypeBuilder<Team>& t) {
 }
 
 void Team::Power(float damage) {
-  Feedback::damaged(game_object());
+  Feedback::damaged(game_object(), damage);
   take_damage(Health, Maxhealth, Phealthbar, damage);
 }
 

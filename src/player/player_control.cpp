@@ -230,7 +230,7 @@ void Player_control::Select_member() {
 }
 
 void Player_control::Power(float damage) {
-  Feedback::damaged(game_object());
+  Feedback::damaged(game_object(), damage);
   take_damage(Health, maxhealth, Phealthbar, damage);
 }
 

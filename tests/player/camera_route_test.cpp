@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +37,8 @@ constexpr float kSeeThrough = 0.6f;
 constexpr int kOpaqueFrames = 5;
 // Of the screen: the creature stays inside this margin.
 constexpr float kScreenMargin = 0.08f;
+// The camera comes no closer to the creature than this on these routes.
+constexpr float kClosest = 1.0f;
 
 std::filesystem::path shipped_assets() { return std::filesystem::path(COLONY_SOURCE_DIR) / "assets"; }
 
@@ -46,8 +50,9 @@ struct Route {
   std::optional<Vec3> start;
   float facing;
   float seconds;
-  // The joystick through the route (time since the start in seconds).
-  std::function<Vec2(float)> stick;
+  // The joystick through the route: from the time since the start (seconds), where the
+  // creature is and the control frame the joystick is read in.
+  std::function<Vec2(float, const Transform& creature, const Transform& view)> stick;
   // What the route must have reached, checked at its end.
   std::function<void(const Transform& creature, float highest)> reached;
 };
@@ -130,12 +135,15 @@ TEST_P(CameraRouteTest, KeepsTheHorizonLevelAndTheCreatureInSightWithinItsBounds
   const glm::ivec2 screen = Camera::screen_size();
   const float turn_bound = follow->max_turn_speed * kFrame + 1e-2f;
   const float move_bound = follow->max_speed * kFrame + 1e-3f;
+  const float reach = std::hypot(follow->distance, follow->height);
   Sample last{camera->transform().position(), camera->transform().rotation()};
   float worst_turn = 0.0f, worst_move = 0.0f, worst_roll = 0.0f, highest = body.position().y;
+  float closest = 1e9f;
+  int faded_frames = 0;
   int opaque_frames = 0;
   const int frames = static_cast<int>(route.seconds / kFrame);
   for (int f = 0; f < frames; ++f) {
-    const Vec2 stick = route.stick(static_cast<float>(f) * kFrame);
+    const Vec2 stick = route.stick(static_cast<float>(f) * kFrame, body, follow->camera_target());
     input().scripted_axis("Horizontal", stick.x);
     input().scripted_axis("Vertical", stick.y);
     world.frames(1, kFrame);
@@ -155,6 +163,12 @@ TEST_P(CameraRouteTest, KeepsTheHorizonLevelAndTheCreatureInSightWithinItsBounds
     ASSERT_LT(seen.x, (1.0f - kScreenMargin) * screen.x) << at.str();
     ASSERT_GT(seen.y, kScreenMargin * screen.y) << at.str();
     ASSERT_LT(seen.y, (1.0f - kScreenMargin) * screen.y) << at.str();
+    // Neither a speck in the distance nor an extreme close-up.
+    const float away = glm::length(view.position() - body.position());
+    ASSERT_LT(away, reach + 0.5f) << at.str();
+    ASSERT_GT(away, kClosest) << at.str();
+    closest = std::min(closest, away);
+    faded_frames += follow->fades().empty() ? 0 : 1;
     const std::string hidden = blocker(view.position(), body.position(), opaque_frames);
     ASSERT_TRUE(hidden.empty()) << at.str() << ": hidden by " << hidden;
     // Bounded turn and move.
@@ -172,11 +186,32 @@ TEST_P(CameraRouteTest, KeepsTheHorizonLevelAndTheCreatureInSightWithinItsBounds
   route.reached(body, highest);
   RecordProperty("worst_turn_degrees_per_frame", std::to_string(worst_turn));
   RecordProperty("worst_move_per_frame", std::to_string(worst_move));
-  std::printf("%s: worst turn %.3f deg/frame, worst move %.3f per frame, worst roll %.4f deg\n", route.name,
-              static_cast<double>(worst_turn), static_cast<double>(worst_move), static_cast<double>(worst_roll));
+  std::printf(
+      "%s: worst turn %.3f deg/frame, worst move %.3f per frame, worst roll %.4f deg, closest %.2f, "
+      "%d of %d frames fading something\n",
+      route.name, static_cast<double>(worst_turn), static_cast<double>(worst_move), static_cast<double>(worst_roll),
+      static_cast<double>(closest), faded_frames, frames);
 }
 
-Vec2 forward(float) { return {0.0f, 1.0f}; }
+Vec2 forward(float, const Transform&, const Transform&) { return {0.0f, 1.0f}; }
+
+// The stick that walks along a world direction, read in the view's frame.
+Vec2 toward(Vec3 direction, const Transform& view) {
+  const Vec3 ahead = normalize_or_zero(project_on_plane(view.forward(), kWorldUp));
+  const Vec3 side = normalize_or_zero(project_on_plane(view.right(), kWorldUp));
+  return {glm::dot(direction, side), glm::dot(direction, ahead)};
+}
+
+// Up to the queen, then round her at about 3.5 (her guards stand 2 either side).
+constexpr Vec3 kNest{126.0f, 1.0f, 181.84f};
+Vec2 round_the_nest(float t, const Transform& creature, const Transform& view) {
+  Vec3 out = creature.position() - kNest;
+  out.y = 0.0f;
+  const float radius = glm::length(out);
+  if (t < 3.0f && radius > 3.5f) return toward(-out / radius, view);
+  const Vec3 along = glm::normalize(glm::cross(kWorldUp, out));
+  return toward(glm::normalize(along + out / radius * (3.5f - radius)), view);
+}
 
 INSTANTIATE_TEST_SUITE_P(ShippedScene, CameraRouteTest,
                          ::testing::Values(
@@ -193,12 +228,12 @@ INSTANTIATE_TEST_SUITE_P(ShippedScene, CameraRouteTest,
                                      EXPECT_GT(highest, 1.8f) << "never went over it";
                                      EXPECT_GT(t.position().z, 54.0f) << "never got past it";
                                    }},
-                             // Level 1: up to the queen at the nest, then round and round among her guards.
-                             Route{"AroundTheNest", 1, std::nullopt, 0.0f, 12.0f,
-                                   [](float t) { return t < 3.0f ? Vec2(0.0f, 1.0f) : Vec2(0.7f, 0.7f); },
+                             // Level 3 (the queen and her guards at the nest, nothing to clear it on the way):
+                             // from the nest's open side up to the queen, then round and round among her guards.
+                             Route{"AroundTheNest", 3, Vec3(126.0f, 1.4f, 173.0f), 0.0f, 14.0f, round_the_nest,
                                    [](const Transform& t, float) {
-                                     EXPECT_LT(glm::length(t.position() - Vec3(126.0f, t.position().y, 181.84f)),
-                                               12.0f);
+                                     EXPECT_LT(glm::length(t.position() - Vec3(kNest.x, t.position().y, kNest.z)),
+                                               6.0f);
                                    }},
                              // Level 0's food lies just ahead of the start: walk into it and on.
                              Route{"NextToTheFood", 0, std::nullopt, 0.0f, 5.0f, forward,

@@ -64,6 +64,9 @@ TEST_F(FeedbackTest, ThePlayerBittenFlashesReddensTheEdgesAndRumblesThenItFades)
   load(0);
   const GameObject& body = player->child(0);
   EXPECT_EQ(feedback->flash_of(*player), 0.0f);
+  control->Power(0.0f);
+  EXPECT_EQ(feedback->flash_of(*player), 0.0f) << "no damage, no flash";
+  EXPECT_EQ(rumbles, 0);
   control->Power(10.0f);
   EXPECT_FLOAT_EQ(control->Health, 190.0f) << "feedback changes no rule";
   EXPECT_FLOAT_EQ(feedback->flash_of(*player), 1.0f);

@@ -32,9 +32,9 @@ Feedback* Feedback::current() {
   return feedback && feedback->is_active_and_enabled() ? feedback : nullptr;
 }
 
-void Feedback::damaged(GameObject& creature) {
+void Feedback::damaged(GameObject& creature, float damage) {
   Feedback* f = current();
-  if (!f) return;
+  if (!f || !(damage > 0.0f)) return;
   f->flash(creature);
   if (f->is_player(creature)) {
     f->vignette_left_ = f->vignette_seconds;

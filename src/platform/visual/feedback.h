@@ -35,7 +35,8 @@ class Feedback final : public Component {
   float flash_seconds = 0.3f;
   float vignette_seconds = 0.6f;
 
-  static void damaged(GameObject& creature);
+  // `damage` as the damage call got it: nothing shows for none (or a negative one).
+  static void damaged(GameObject& creature, float damage);
   static void ate(GameObject& eater);
   static void died(GameObject& creature);
   static void cleared();

@@ -335,7 +335,7 @@ TEST_F(SceneRendererTest, AHurtCreatureFlashesAndWhatTheCameraLooksThroughIsFade
   EXPECT_NEAR(frame.meshes[0].color.w, FollowCamera::kFadedAlpha, 1e-4f) << "the wall in the way is not faded";
   EXPECT_EQ(Vec3(frame.meshes[0].color), Vec3(grey));
 
-  Feedback::damaged(creature);
+  Feedback::damaged(creature, 10.0f);
   frame = collect();
   EXPECT_GT(frame.creatures[0].color.x, brown.x + 0.4f) << "no flash";
   EXPECT_EQ(frame.creatures[0].color.w, 1.0f);

@@ -9,6 +9,7 @@
 #include "platform/locomotion/follow_camera.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/visual/creature_visual.h"
 #include "platform/visual/mesh_renderer.h"
 
 namespace colony::test {
@@ -191,6 +192,20 @@ TEST_F(FollowCameraTest, AThinWallInBetweenIsFadedWhileTheCameraStaysOut) {
   seconds(1.0f);
   EXPECT_EQ(camera->fade_of(wall), 1.0f);
   EXPECT_TRUE(camera->fades().empty());
+}
+
+TEST_F(FollowCameraTest, ACompanionInTheWayIsFadedNotPulledInFor) {
+  seconds(1.0f);
+  GameObject& queen = world.object("Queen");
+  queen.transform().set_position(Vec3(0.0f, 1.0f, -2.5f));
+  auto& capsule = world.add<CapsuleCollider>(queen);
+  capsule.radius = 1.0f;
+  capsule.height = 3.0f;
+  capsule.refresh();
+  world.add<CreatureVisual>(queen);
+  seconds(0.5f);
+  expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+  EXPECT_NEAR(camera->fade_of(queen), FollowCamera::kFadedAlpha, 1e-4f);
 }
 
 TEST_F(FollowCameraTest, ARockItCannotStandBeyondPullsItInSmoothly) {
