@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "companions/team.h"
 #include "core/pref_keys.h"
-#include "core/team.h"
 #include "mission/playscreen.h"
 #include "platform/debug/trace.h"
 #include "platform/device/device.h"

@@ -49,7 +49,7 @@ FOOD3 = on_ground(126.0, 0.35, 164.0)  # level 3's food, between its start and t
 STARTS = [on_ground(x, 0.6, z) for x, z in [
     (40.0, 40.0),     # 0: eat something
     (126.0, 168.0),   # 1: find the queen
-    (118.0, 172.0),   # 2: follow the queen
+    (112.0, 172.0),   # 2: follow the queen (west of the nest ring: a straight walk north stays clear of it)
     (126.0, 157.0),   # 3: bring food to the queen
     (200.0, 52.0),    # 4: kill every enemy
     (58.0, 196.0),    # 5: rescue a clan member
@@ -62,7 +62,17 @@ STARTS = [on_ground(x, 0.6, z) for x, z in [
 # the hills, so they are seen from the start.
 CAPTIVE5 = on_ground(66.0, 0.0, 215.0)
 CAPTIVE6 = on_ground(199.0, 0.0, 213.0)
+ENEMIES2 = [(121, 198), (131, 205)]
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
+
+# Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
+# it dies at 15 % of its bar), while one that stands among three of them is bitten to
+# death in about half a minute. Within its reach a player nearer than 8 is bitten, never chased.
+ENEMY_HEALTH = 60.0
+ENEMY_REACH = 4.0
+ENEMY_BITE = 6.0
+RAIDER_HEALTH = 100.0
+RAIDER_BITE = 10.0
 
 ROCKS = [  # position (x, z), size (x, y, z), yaw
     ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
@@ -87,6 +97,10 @@ ENEMY = [0.35, 0.05, 0.05, 1]
 QUEEN = [0.85, 0.65, 0.2, 1]
 GUARD = [0.55, 0.35, 0.15, 1]
 CLAN = [0.3, 0.2, 0.1, 1]
+
+# The companions, each with a dead body of its own look.
+COMPANIONS = [("Queen", QUEEN, 1.8), ("Guard0", GUARD, 1.2), ("Guard1", GUARD, 1.2), ("ClanMember", CLAN, 0.9),
+              ("Clan1", CLAN, 0.9), ("Clan2", CLAN, 0.9)]
 
 CHARACTERS = [
     {"color": [0.35, 0.22, 0.12, 1], "size": 1.0},
@@ -141,7 +155,11 @@ def nest():
     # Thick enough to cover the rise's curve under it.
     mound = obj("Mound", position=on_ground(x, 0.0, z + 2), components=[
         comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.12, 6])])
-    return obj("Nest", children=stones + homes + [mound])
+    # A moth that hovers and trembles over the nest; nothing else moves it.
+    moth = obj("Moth", position=[x, 7.0, z - 4.0], components=[
+        comp("CameraShake", bigRadius=1.5, bigSpeed=0.4, smallRadius=0.25, smallSpeed=2.5),
+        comp("MeshRenderer", mesh="sphere", color=[0.9, 0.85, 0.6, 1], size=[0.5, 0.25, 0.7])])
+    return obj("Nest", children=stones + homes + [mound, moth])
 
 
 def health_canvas(bar_color=(0.2, 0.8, 0.25, 1), height=1.4):
@@ -158,30 +176,67 @@ def sensors(count=3, angle=20):
     return obj("Sensors", children=out)
 
 
-def companion(name, tag, position, color, size, health, team_fields, agent_enabled=False):
-    fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=10.0,
+def creature_body(color, size):
+    """A creature's drawn body: a child named "Body", so a dead body can take its pose."""
+    return obj("Body", components=[comp("CreatureVisual", color=color, size=size)])
+
+
+def dead_body(name, color, size):
+    """The template a creature leaves when it dies: its bones carry the living creature's
+    child names (the root and "Body"), and it lies in the dead pose."""
+    return obj(name, children=[obj("Body", components=[comp("CreatureVisual", color=color, size=size, dead=True)])])
+
+
+def companion(name, tag, position, color, size, health, team_fields, agent_enabled=False, attack_power=10.0):
+    fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=attack_power,
                   Phealthbar=f"{name}/Canvas/Bar", Ray_rotater=[f"{name}/Sensors/Sensor{i}" for i in range(3)])
     fields.update(team_fields)
     return obj(name, tag=tag, position=list(position), components=[
         comp("Team", **fields),
         comp("NavMeshAgent", enabled=agent_enabled, speed=3.5, stopping_distance=1.5, radius=0.5 * size),
         comp("Animator", states=CREATURE_STATES),
-        comp("CreatureVisual", color=color, size=size),
+        comp("DamageManager", deadbody=[f"#{name}Dead"]),
         comp("CapsuleCollider", radius=0.4 * size, height=1.2 * size, direction=2),
-    ], children=[health_canvas(height=0.9 * size + 0.4), sensors()])
+    ], children=[creature_body(color, size), health_canvas(height=0.9 * size + 0.4), sensors()])
 
 
-def enemy(name, position, path, attack_distance=10.0, health=60.0, yaw=180, active=None):
+def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH, yaw=180, active=None,
+          color=None, size=1.1, dead="#EnemyDead"):
     return obj(name, tag="enemy", position=list(position), rotation=[0, yaw, 0], active=active, components=[
         comp("Enemy_Script", healthbar=f"{path}/Canvas/Bar", health=health, maxhealth=health,
-             attack_distance=attack_distance, attack_power=4.0, firerate=True,
+             attack_distance=attack_distance, attack_power=ENEMY_BITE, firerate=True,
              Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)]),
         comp("NavMeshAgent", speed=3.0, stopping_distance=1.2),
         comp("Animator", states=CREATURE_STATES),
         comp("Rigidbody", is_kinematic=True, use_gravity=False),
-        comp("CreatureVisual", color=ENEMY, size=1.1),
+        comp("DamageManager", deadbody=[dead]),
         comp("CapsuleCollider", radius=0.45, height=1.3, direction=2),
-    ], children=[health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
+    ], children=[creature_body(color or ENEMY, size), health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
+
+
+def clan_walker(name, path, position, color=CLAN, size=0.8):
+    """A clan creature on a locomotion body of its own that keeps pace beside the player.
+    It has no collider: it never stands between the player's sensing rays and the food."""
+    return obj(name, position=list(position), components=[
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("Animator", states=CREATURE_STATES),
+        comp("clan", spider=path, Player="Player", player_spider="Player"),
+    ], children=[creature_body(color, size)])
+
+
+def scout(name, path, position, point, zone_at):
+    """A clan member sent ahead by a scene event: when the player first comes near the
+    zone, it walks to `point`."""
+    return [
+        obj(name, position=list(position), components=[
+            comp("NavMeshAgent", speed=4.0, stopping_distance=1.0, radius=0.4),
+            comp("Animator", states=CREATURE_STATES),
+            comp("player_member"),
+        ], children=[creature_body([0.4, 0.3, 0.15, 1], 0.85)]),
+        obj(f"{name}Point", position=list(point)),
+        obj(f"{name}Zone", position=list(zone_at), components=[
+            comp("OrderZone", member=path, point=f"{path}Point", radius=6.0)]),
+    ]
 
 
 def food(name, position, radius=0.3, color=FOOD):
@@ -209,11 +264,20 @@ def trail(x, z_from, z_to, pieces=10):
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
-    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
-    groups.append([])  # 1: the queen is the goal
-    groups.append([trail(126.0, 185.0, 215.0)])
+    # Two clan creatures keep pace beside the player.
+    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level0/Clan{i}", on_ground(x, 0.6, 38.0)) for i, x in enumerate((37.0, 43.0))])
+    # 1: the queen is the goal; a scout runs ahead to the nest once the player sets off.
+    base = "LevelGroups/Level1"
+    groups.append(scout("Scout", f"{base}/Scout", on_ground(121.0, 0.0, 166.0), on_ground(122.0, 0.0, 176.0),
+                        on_ground(126.0, 0.0, 168.0)))
+    # 2: two enemies wait beside the trail; the queen's party sights them on the way.
+    base = "LevelGroups/Level2"
+    groups.append([trail(126.0, 185.0, 215.0)] + [
+        enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in enumerate(ENEMIES2)])
     # 3: food on the way to the nest, to be carried the rest of the way.
-    groups.append([food("Food3", FOOD3)])
+    groups.append([food("Food3", FOOD3)] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level3/Clan{i}", on_ground(x, 0.6, 155.0)) for i, x in enumerate((123.0, 129.0))])
     base = "LevelGroups/Level4"
     groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
                    enumerate(ENEMIES4)])
@@ -233,12 +297,21 @@ def templates():
              ("EnemyWasp", [0.7, 0.6, 0.1, 1], 0.9)]
     out = []
     for name, color, size in kinds:
-        e = enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size)
-        for c in e["components"]:
-            if c["type"] == "CreatureVisual":
-                c["color"] = color
-                c["size"] = size
-        out.append(e)
+        out.append(enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size, color=color,
+                         size=size, dead=f"#{name}Dead"))
+        out.append(dead_body(f"{name}Dead", color, size))
+    # Level 7's raiders come one by one from the south, past the level's start, and bite
+    # harder than the guards can bear alone.
+    raider = enemy("EnemyRaider", (0, 0.7, 0), "#EnemyRaider", attack_distance=12.0, health=RAIDER_HEALTH,
+                   color=[0.45, 0.08, 0.05, 1], size=1.25, dead="#EnemyRaiderDead")
+    for c in raider["components"]:
+        if c["type"] == "Enemy_Script":
+            c["attack_power"] = RAIDER_BITE
+    out.append(raider)
+    out.append(dead_body("EnemyRaiderDead", [0.45, 0.08, 0.05, 1], 1.25))
+    out.append(dead_body("EnemyDead", ENEMY, 1.1))
+    for name, color, size in COMPANIONS:
+        out.append(dead_body(f"{name}Dead", color, size))
     return out
 
 
@@ -386,9 +459,10 @@ def build():
         Clan_member="ClanMember",
         Clan_1="Clan1",
         Clan_2="Clan2",
+        # Level 7's raiders come from the south, past its start; level 8's from all round.
         points=[f"Spawns/Point{i}" for i in range(4)],
-        Enmy=["#EnemyAnt"],
-        points_last=[f"Spawns/Point{i}" for i in range(4)],
+        Enmy=["#EnemyRaider"],
+        points_last=[f"Spawns/Point{i}" for i in range(1, 5)],
         Enmy_last=["#EnemyAnt", "#EnemyBeetle", "#EnemySpider", "#EnemyWasp"],
     )
     playscreen = comp(
@@ -399,7 +473,7 @@ def build():
         screens=[f"{screens_path}/{n}" for n in ("Play", "Pause", "Failed", "Cleared", "Stopped")],
     )
     spawns = obj("Spawns", children=[obj(f"Point{i}", position=list(p)) for i, p in
-                                      enumerate([(100, 0.7, 150), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210)])])
+                                      enumerate([(126, 0.7, 128), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210), (100, 0.7, 150)])])
     objects = [
         obj("Environment", components=[comp("Environment")]),
         world(),

@@ -1,6 +1,5 @@
-#include "core/floating_enemy.h"
+#include "combat/floating_enemy.h"
 
-#include "core/health.h"
 #include "platform/scene/reflect.h"
 #include "platform/visual/feedback.h"
 
@@ -16,7 +15,8 @@ void floating_enemy::awake() { maxhealth = health; }
 
 void floating_enemy::power(float damage) {
   Feedback::damaged(game_object(), damage);
-  take_damage(health, maxhealth, healthbar, damage);
+  health -= damage;
+  show_health(healthbar, health, maxhealth);
 }
 
 COLONY_REGISTER_COMPONENT(floating_enemy)
