@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/damage_manager.h"
+#include "combat/enemy_script.h"
 #include "companions/team.h"
 #include "core/pref_keys.h"
 #include "mission/playscreen.h"
@@ -95,6 +97,18 @@ TEST_F(FeedbackTest, AnotherCreatureHurtOnlyFlashesAndSoundsTheStrike) {
   EXPECT_EQ(rumbles, 0);
   EXPECT_TRUE(cued("hit"));
   EXPECT_FALSE(cued("hurt"));
+}
+
+TEST_F(FeedbackTest, AnEnemyStruckAndKilledFlashesAndGivesItsCues) {
+  load(4);
+  GameObject* enemy = world.scene().find("LevelGroups/Level4/Enemy0");
+  ASSERT_NE(enemy, nullptr);
+  enemy->require_component<Enemy_Script>().power(20.0f);
+  EXPECT_FLOAT_EQ(feedback->flash_of(*enemy), 1.0f);
+  EXPECT_TRUE(cued("hit"));
+  EXPECT_EQ(feedback->vignette(), 0.0f);
+  enemy->require_component<DamageManager>().Dead(0);
+  EXPECT_TRUE(cued("death"));
 }
 
 TEST_F(FeedbackTest, EatingDyingAndClearingEachGiveTheirCue) {
