@@ -9,6 +9,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_clip_codec.h"
 #include "platform/debug/log.h"
+#include "platform/debug/trace.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -229,6 +230,9 @@ void Player_control::Select_member() {
 void Player_control::Power(float damage) {
   Feedback::damaged(game_object(), damage);
   Health -= damage;
+  if (Trace::enabled())
+    Trace::event("damage", {{"path", game_object().path()}, {"amount", std::to_string(damage)},
+                            {"health", std::to_string(Health)}});
   show_health(Phealthbar, Health, maxhealth);
 }
 

@@ -269,5 +269,50 @@ TEST(WorldCreatures, ClanCreaturesWalkAlongWithThePlayer) {
   }
 }
 
+std::vector<json> events_of(const std::vector<json>& trace, const json& want) {
+  std::vector<json> out;
+  for (const json& line : trace)
+    if (matches(line, want)) out.push_back(line);
+  return out;
+}
+
+// Level 1's wild animal: a player who walks up to its home is run at and bitten, 3 a
+// bite, once per length of its 1.2 s bite clip.
+TEST(WorldCreatures, TheAnimalBitesAPlayerWhoComesNear) {
+  const std::vector<json> bites =
+      events_of(run_level(0, "walk_to_animal.json", "Player", 40.0), {{"event", "damage"}, {"path", "Player"}});
+  ASSERT_GE(bites.size(), 5u);
+  for (size_t i = 0; i < bites.size(); ++i) {
+    EXPECT_EQ(std::stof(bites[i]["amount"].get<std::string>()), 3.0f);
+    if (i == 0) continue;
+    EXPECT_NEAR(bites[i]["game_time"].get<double>() - bites[i - 1]["game_time"].get<double>(), 1.2, 0.05);
+  }
+}
+
+// Level 2's flying enemies: one closes in on a player who comes under their patrol and
+// strikes, 5 a strike; the turret beside them hurts the one it aims at.
+TEST(WorldCreatures, AFlyingEnemyStrikesThePlayerAndTheTurretHitsAFlyingEnemy) {
+  const std::vector<json> trace = run_level(1, "walk_to_wasps.json", "Player", 40.0);
+  const std::vector<json> strikes = events_of(trace, {{"event", "damage"}, {"path", "Player"}});
+  ASSERT_GE(strikes.size(), 1u);
+  EXPECT_EQ(std::stof(strikes[0]["amount"].get<std::string>()), 5.0f);
+  EXPECT_GE(events_of(trace, {{"event", "hit"}, {"path", "LevelGroups/Level1/Wasp1"}}).size(), 1u);
+}
+
+// The practice range's launcher lobs its shells onto the scarecrow.
+TEST(WorldCreatures, TheLaunchersShellsComeDownByItsTarget) {
+  const std::vector<json> trace = run_level(0, "walk_north.json", "FireShell", 12.0);
+  const glm::vec3 target(58.0f, 0.0f, 143.0f);
+  float nearest = 1e9f;
+  size_t samples = 0;
+  for (const json& line : events_of(trace, {{"event", "position"}, {"path", "FireShell"}})) {
+    ++samples;
+    const glm::vec3 p(line["position"][0].get<float>(), 0.0f, line["position"][2].get<float>());
+    nearest = std::min(nearest, glm::distance(p, target));
+  }
+  EXPECT_GT(samples, 10u) << "shells in flight";
+  EXPECT_LT(nearest, 1.5f) << "along the ground, one came down by the target";
+}
+
 }  // namespace
 }  // namespace colony::testing

@@ -63,6 +63,10 @@ STARTS = [on_ground(x, 0.6, z) for x, z in [
 CAPTIVE5 = on_ground(66.0, 0.0, 215.0)
 CAPTIVE6 = on_ground(199.0, 0.0, 213.0)
 ENEMIES2 = [(121, 198), (131, 205)]
+ANIMAL0 = (72.0, 0.9, 74.0)  # its home: 40 from level 1's start, out of the way of its food
+WASP_WAYS = [[(156, 5, 146), (172, 6, 154), (168, 4, 140)], [(160, 5, 130), (176, 6, 138), (170, 5, 124)]]
+TURRET = (58.0, 128.0)  # the practice range in the west: a launcher and its target
+SCARECROW = (58.0, 143.0)
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 
 # Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
@@ -134,6 +138,10 @@ def world():
         children.append(obj(f"Wall{i}", position=[x, size[1] / 2, z], rotation=[0, yaw, 0], nav_static=True,
                             components=[comp("BoxCollider", size=list(size)),
                                         comp("MeshRenderer", mesh="box", color=WALL, size=list(size))]))
+    children.append(launcher("Launcher", "World/Launcher", "player_trajectory", on_ground(TURRET[0], 0.1, TURRET[1]),
+                             "World/Scarecrow", switched_on=True))
+    children.append(obj("Scarecrow", position=list(on_ground(SCARECROW[0], 0.6, SCARECROW[1])), components=[
+        comp("MeshRenderer", mesh="box", color=[0.7, 0.6, 0.3, 1], size=[0.4, 1.2, 0.4])]))
     children.append(obj("Reference", position=[130, 0.5, 130], components=[
         comp("MeshRenderer", mesh="box", color=[0.6, 0.6, 0.65, 1], size=[0.6, 0.6, 0.6])]))
     return obj("World", nav_static=True, components=[ground], children=children)
@@ -239,6 +247,63 @@ def scout(name, path, position, point, zone_at):
     ]
 
 
+ANIMAL_CLIPS = [{"name": "bite", "length": 1.2, "loop": False}, {"name": "walk", "length": 1.0, "loop": True},
+                {"name": "run", "length": 0.6, "loop": True}, {"name": "rest", "length": 2.0, "loop": True}]
+
+
+def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
+    """A wild animal that roams near where it appears and bites a player who comes close."""
+    return obj(name, position=list(home), components=[
+        comp("LegacyAnimation", clips=ANIMAL_CLIPS),
+        comp("AudioSource", play_on_awake=False),
+        comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.6),
+        comp("Rigidbody", is_kinematic=True, use_gravity=False),
+        comp("floatinghealth", enabled=False, health=80.0, healthBar=f"{path}/Canvas/Bar"),
+        comp("randommove", walkingrange=8),
+        comp("EnemyAI", firepoint=f"{path}/Mouth", attack="bite", Walk="walk", Run="run", idle="rest",
+             this_animal_sound="sounds/bite.wav", Isgrounded=True),
+        comp("CapsuleCollider", radius=0.5, height=1.6, direction=2),
+    ], children=[creature_body(list(color), size), health_canvas(bar_color=(0.9, 0.55, 0.1, 1), height=1.3),
+                 obj("Mouth", position=[0, -0.1, 0.7])])
+
+
+def wasp(name, path, position, waypoints):
+    """A flying enemy that patrols its waypoints in the air and strikes a player who comes near."""
+    return [obj(name, position=list(position), components=[
+        comp("Rigidbody", is_kinematic=True, use_gravity=False),
+        comp("SphereCollider", radius=0.5),
+        comp("floating_enemy", Way_Points=[f"{path}Way{i}" for i in range(len(waypoints))], speed=4.0,
+             rotation=1.5, orignalspeed=4.0, stoping_speed=0.8, healthbar=f"{path}/Canvas/Bar",
+             canvas=f"{path}/Canvas", point=path, Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)],
+             health=150.0, attack_Enemy_dist=12.0, attack_power=5.0),
+    ], children=[obj("Body", components=[comp("CreatureVisual", color=[0.75, 0.62, 0.1, 1], size=0.9)]),
+                 health_canvas(bar_color=(0.9, 0.8, 0.1, 1), height=0.9), sensors()])] + [
+        obj(f"{name}Way{i}", position=list(p)) for i, p in enumerate(waypoints)]
+
+
+def shell_template(name, tag):
+    """A shell: flies its arc under gravity, hurts what its tag says, and is gone 4 s later."""
+    return obj(name, tag=tag, components=[
+        comp("Rigidbody", mass=0.2, drag=0.0, angular_drag=0.0),
+        comp("SphereCollider", radius=0.3, is_trigger=True),
+        comp("self_destruct"),
+        comp("MeshRenderer", mesh="sphere", color=[1.0, 0.45, 0.1, 1], size=[0.3, 0.3, 0.3]),
+    ])
+
+
+def launcher(name, path, kind, base_at, target, switched_on=None):
+    """A gun on a turning base: the base turns to the target, the barrel rises and fires."""
+    fields = dict(target=target, parent=path, shell="#FireShell", shell_position=f"{path}/Barrel/Muzzle")
+    if switched_on is not None:
+        fields["Can_attack"] = switched_on
+    return obj(name, position=list(base_at), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.3, 0.3, 0.32, 1], size=[0.9, 0.25, 0.9])], children=[
+        obj("Barrel", position=[0, 0.5, 0], components=[
+            comp(kind, **fields),
+            comp("MeshRenderer", mesh="box", color=[0.2, 0.2, 0.22, 1], size=[0.25, 0.25, 1.4], offset=[0, 0, 0.5])],
+            children=[obj("Muzzle", position=[0, 0, 0])])])
+
+
 def food(name, position, radius=0.3, color=FOOD):
     return obj(name, tag="pick", position=list(position), components=[
         comp("Rigidbody", mass=0.2, angular_drag=2.0),  # comes to rest instead of rolling on for ever
@@ -264,13 +329,18 @@ def trail(x, z_from, z_to, pieces=10):
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
-    # Two clan creatures keep pace beside the player.
+    # Two clan creatures keep pace beside the player; a wild animal roams off to the north-east.
     groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])] + [
-        clan_walker(f"Clan{i}", f"LevelGroups/Level0/Clan{i}", on_ground(x, 0.6, 38.0)) for i, x in enumerate((37.0, 43.0))])
+        clan_walker(f"Clan{i}", f"LevelGroups/Level0/Clan{i}", on_ground(x, 0.6, 38.0)) for i, x in enumerate((37.0, 43.0))]
+        + [animal("Animal0", "LevelGroups/Level0/Animal0", on_ground(*ANIMAL0))])
     # 1: the queen is the goal; a scout runs ahead to the nest once the player sets off.
     base = "LevelGroups/Level1"
+    # Off to the east two flying enemies patrol in the air, and a turret fires at one.
     groups.append(scout("Scout", f"{base}/Scout", on_ground(121.0, 0.0, 166.0), on_ground(122.0, 0.0, 176.0),
-                        on_ground(126.0, 0.0, 168.0)))
+                        on_ground(126.0, 0.0, 168.0))
+                  + wasp("Wasp0", f"{base}/Wasp0", on_ground(160.0, 4.0, 150.0), WASP_WAYS[0])
+                  + wasp("Wasp1", f"{base}/Wasp1", on_ground(165.0, 5.0, 135.0), WASP_WAYS[1])
+                  + [launcher("Turret", f"{base}/Turret", "machine_gun", on_ground(150.0, 0.1, 128.0), f"{base}/Wasp1")])
     # 2: two enemies wait beside the trail; the queen's party sights them on the way.
     base = "LevelGroups/Level2"
     groups.append([trail(126.0, 185.0, 215.0)] + [
@@ -310,6 +380,7 @@ def templates():
     out.append(raider)
     out.append(dead_body("EnemyRaiderDead", [0.45, 0.08, 0.05, 1], 1.25))
     out.append(dead_body("EnemyDead", ENEMY, 1.1))
+    out.append(shell_template("FireShell", "Fire_Attack"))
     for name, color, size in COMPANIONS:
         out.append(dead_body(f"{name}Dead", color, size))
     return out
@@ -343,6 +414,10 @@ def player():
         comp("Feedback", player="Player", source="Player", hit_sound="sounds/hit.wav", hurt_sound="sounds/hurt.wav",
              eat_sound="sounds/eat.wav", death_sound="sounds/death.wav", cleared_sound="sounds/cleared.wav"),
     ], children=bodies + [
+        # What an animal's bite meets: a low box round the legs, wider than the body, so a
+        # bite from near the ground finds it first. The player's one Player_control is on the
+        # root; the bite finds it from here.
+        obj("Feet", tag="Player_coll", position=[0, -0.2, 0], components=[comp("BoxCollider", size=[0.9, 0.2, 1.1])]),
         obj("Sensors", children=[obj(f"Sensor{i}", position=[dx, 0.1, 0.3], rotation=[0, yaw, 0])
                                  for i, (dx, yaw) in enumerate(((-0.15, -12), (0.0, 0), (0.15, 12)))]),
         obj("Slot", position=[0, 0.8, -0.1]),  # above the capsule: dropped food falls clear of the back
