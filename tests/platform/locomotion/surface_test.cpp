@@ -132,6 +132,25 @@ TEST_F(SurfaceTest, TriggerVolumesAreWalkedThroughNotClimbed) {
 
 // Food and other loose bodies are pushed ahead, never climbed; a ball that is part of
 // the world (kinematic) is climbed like a rock.
+// A prop lower than the body's centre is stepped over: the body rises onto it and off
+// again without tipping up as it would onto a wall.
+TEST_F(SurfaceTest, ASmallPropIsSteppedOver) {
+  floor();
+  box("Pebble", Vec3(0.0f, 0.075f, 2.0f), Vec3(0.6f, 0.15f, 0.4f));
+  spawn();
+  walk_forward();
+  float highest = 0.0f, most_tilt = 0.0f;
+  for (int i = 0; i < 100; ++i) {
+    steps(1);
+    highest = std::max(highest, position().y);
+    most_tilt = std::max(most_tilt, angle_between(up(), kWorldUp));
+  }
+  EXPECT_GT(position().z, 3.5f) << "held up by it";
+  EXPECT_NEAR(highest, 0.15f + body->body_height, 0.03f);
+  EXPECT_LT(most_tilt, 30.0f);
+  EXPECT_NEAR(position().y, body->body_height, 0.02f) << "not back on the floor";
+}
+
 class BallTest : public SurfaceTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BallTest, ALooseBallIsPushedAheadNotClimbed) {
