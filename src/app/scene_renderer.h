@@ -18,6 +18,8 @@ class Scene;
 class GameObject;
 class CreatureVisual;
 class Terrain;
+class FollowCamera;
+class Feedback;
 
 // A 3D text label as the screen shows it: centred on its object's place.
 struct WorldText {
@@ -80,6 +82,8 @@ class SceneRenderer {
   uint64_t pass_ = 0;
   float frame_dt_ = 0.0f;
   bool debug_ = false;
+  const FollowCamera* follow_ = nullptr;  // while it fades something
+  const Feedback* feedback_ = nullptr;
   SceneCounts counts_;
 };
 
