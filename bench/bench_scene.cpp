@@ -125,7 +125,7 @@ BENCHMARK(BM_Tag_Search)->Arg(2500)->Arg(40000)->Unit(benchmark::kNanosecond);
 void BM_Scene_LoadUnload(benchmark::State& state) {
   log::set_quiet(true);
   const int copies = static_cast<int>(state.range(0));
-  const std::filesystem::path assets = std::filesystem::path(COLONY_SOURCE_DIR) / "assets";
+  const std::filesystem::path assets = COLONY_ASSETS_DIR;
   EngineOptions options = bench_options();
   options.assets_dir = assets;
   Engine engine(options);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "combat/enemy_script.h"
 #include "companions/team.h"
 #include "core/level_outcome.h"
 #include "core/pref_keys.h"
@@ -10,6 +9,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_clip_codec.h"
 #include "platform/debug/log.h"
+#include "platform/debug/trace.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -18,6 +18,7 @@
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
 #include "platform/ui/image.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -99,6 +100,7 @@ void Player_control::update() {
     LevelOutcome* screens = scene().find_component<LevelOutcome>();
     if (!screens) throw_missing_reference(typeid(LevelOutcome));
     screens->request_outcome(true, kDeathScreenDelay);
+    Feedback::died(game_object());
   }
   sense();
   if (!can_pick && Object_picked) {
@@ -133,6 +135,7 @@ void Player_control::sense() {
         Eat_object = object;
         for_check = object.transform().local_scale() / kEatenFraction;
         Can_eat = true;
+        Feedback::ate(game_object());
         // Hiding the joystick zeroes the axes, so the creature stands still while it eats.
         Joystick->set_active(false);
         eat = false;
@@ -171,12 +174,12 @@ void Player_control::strike() {
     // "enemy" without the ground enemy's record, or one without its health bar) must
     // not leave the attack switched off for good.
     start_routine(Waitforfire());
-    Enemy_Script* record = enemy.get_component<Enemy_Script>();
+    Damageable* record = damageable_on(enemy);
     if (!record) {
-      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no Enemy_Script");
+      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no damage call");
       continue;
     }
-    record->power(kStrikeDamage);
+    record->apply_damage(kStrikeDamage);
   }
 }
 
@@ -225,7 +228,11 @@ void Player_control::Select_member() {
 }
 
 void Player_control::Power(float damage) {
+  Feedback::damaged(game_object(), damage);
   Health -= damage;
+  if (Trace::enabled())
+    Trace::event("damage", {{"path", game_object().path()}, {"amount", std::to_string(damage)},
+                            {"health", std::to_string(Health)}});
   show_health(Phealthbar, Health, maxhealth);
 }
 

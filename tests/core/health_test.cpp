@@ -9,8 +9,8 @@
 
 #include "combat/enemy_script.h"
 #include "combat/floating_enemy.h"
-#include "core/damageable.h"
 #include "companions/team.h"
+#include "core/damageable.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/image.h"
 #include "player/player_control.h"
@@ -178,7 +178,8 @@ TEST(HealthRecord, ASceneSetsTheRecordAndADamageCallByNameLands) {
        "components": [{"type": "Team", "Health": 40, "Maxhealth": 80, "Phealthbar": "Bar", "IsWith_Player": true}]},
       {"name": "Ant", "tag": "enemy",
        "components": [{"type": "Enemy_Script", "health": 60, "maxhealth": 120, "healthbar": "Bar",
-                       "attack_distance": 12}]},
+                       "attack_distance": 12}],
+       "children": [{"name": "Canvas"}]},
       {"name": "Wasp", "components": [{"type": "floating_enemy", "health": 90, "healthbar": "Bar"}]}]})");
   GameObject* queen = world.scene().find("Queen");
   GameObject* ant = world.scene().find("Ant");

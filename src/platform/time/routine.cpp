@@ -1,6 +1,7 @@
 #include "platform/time/routine.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,49 @@ void RoutinePromise::unhandled_exception() {
   } catch (...) {
     if (!g_fault) g_fault = std::current_exception();
   }
+}
+
+namespace {
+// Frames are kept in size classes of 64 bytes up to 4 KiB; larger ones use the heap.
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 64;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+std::array<FreeFrame*, kFrameClasses>& free_frames() {
+  static std::array<FreeFrame*, kFrameClasses> lists{};
+  return lists;
+}
+}  // namespace
+
+void* RoutinePromise::operator new(std::size_t size) {
+#ifndef __SANITIZE_ADDRESS__  // the address sanitizer must see every frame come and go
+  const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
+  if (cls < kFrameClasses) {
+    FreeFrame*& head = free_frames()[cls];
+    if (FreeFrame* frame = head) {
+      head = frame->next;
+      return frame;
+    }
+    return ::operator new(cls* kFrameGrain);
+  }
+#endif
+  return ::operator new(size);
+}
+
+void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
+#ifndef __SANITIZE_ADDRESS__
+  const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
+  if (cls < kFrameClasses) {
+    auto* free = static_cast<FreeFrame*>(frame);
+    free->next = free_frames()[cls];
+    free_frames()[cls] = free;
+    return;
+  }
+#endif
+  ::operator delete(frame, size);
 }
 
 RoutinePromise::~RoutinePromise() {
