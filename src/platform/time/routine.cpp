@@ -73,6 +73,7 @@ void RoutinePromise::unhandled_exception() {
   }
 }
 
+#ifndef __SANITIZE_ADDRESS__  // the address sanitizer must see every frame come and go
 namespace {
 // Frames are kept in size classes of 64 bytes up to 4 KiB; larger ones use the heap.
 constexpr std::size_t kFrameGrain = 64;
@@ -87,9 +88,10 @@ std::array<FreeFrame*, kFrameClasses>& free_frames() {
   return lists;
 }
 }  // namespace
+#endif
 
 void* RoutinePromise::operator new(std::size_t size) {
-#ifndef __SANITIZE_ADDRESS__  // the address sanitizer must see every frame come and go
+#ifndef __SANITIZE_ADDRESS__
   const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
   if (cls < kFrameClasses) {
     FreeFrame*& head = free_frames()[cls];
