@@ -341,7 +341,7 @@ void Desktop::save_report() {
   const bool pictured = write_screenshot(base + ".png");
   try {
     write_input_script(recorder_.script(comment), base + ".json");
-    report_notice_ = "Saved " + base + ".json" + (pictured ? " and .png" : "");
+    report_notice_ = "Bug report saved: " + base + ".json" + (pictured ? " and .png" : "");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());
     report_notice_ = "Could not save the bug report";
@@ -478,8 +478,10 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
     painter.text(band, "Paused while the window is not in focus", 30, kWhite, render::TextAlign::Center);
   }
   if (!report_notice_.empty() && real_time_ < report_notice_until_) {
-    const render::UiRect band{{0, 16 * s}, {w, 56 * s}};
-    painter.panel(band, {0, 0, 0, 0.6f});
+    // Under the banner strip, clear of the HUD's corners and the controls at the bottom.
+    const render::UiRect band{{w * 0.5f - 380 * s, h - kBannerHeight * s - 50 * s},
+                              {w * 0.5f + 380 * s, h - kBannerHeight * s - 8 * s}};
+    painter.panel(band, {0, 0, 0, 0.7f});
     painter.text(band, report_notice_, 22, kWhite, render::TextAlign::Center);
   }
   if (debug_held_) {

@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -55,7 +56,7 @@ int run_headless(const ProgramOptions& given) {
     if (recorder) player.set_program_event_observer([&](const ScriptEvent& e) { recorder->add(e); });
     const std::vector<float>& lengths = script.frames;
     const long long frames = options.frames     ? *options.frames
-                             : options.seconds  ? static_cast<long long>(*options.seconds / options.dt + 0.5)
+                             : options.seconds  ? std::llround(*options.seconds / options.dt)
                              : !lengths.empty() ? static_cast<long long>(lengths.size())
                                                 : kDefaultFrames;
     PositionWatch watch(options.watch_paths);

@@ -387,7 +387,7 @@ bool is_body(const GameObject& o) {
 }
 
 std::optional<std::string> store_problem(PrefStore& store, const std::filesystem::path& copy_folder) {
-  const std::filesystem::path path = store.path();
+  const std::filesystem::path& path = store.path();
   if (path.empty()) return std::nullopt;
   std::error_code error;
   std::filesystem::remove_all(copy_folder, error);
