@@ -23,6 +23,7 @@
 #include "app/scene_renderer.h"
 #include "app/script_player.h"
 #include "app/sdl_input.h"
+#include "core/pref_keys.h"
 #include "platform/ads/ad_service.h"
 #include "platform/assets/asset_error.h"
 #include "platform/consent/consent_dialog.h"
@@ -658,7 +659,7 @@ int run_desktop(const ProgramOptions& options) {
         engine,
         RecordedStart{
             options.seed, options.scene, options.level, size.x, size.y, true, device().internet_reachable(), {}});
-    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
     Desktop desktop(options, *window, std::move(script.events), *recorder);
     status = desktop.run(engine);

@@ -8,6 +8,7 @@
 #include "app/engine_setup.h"
 #include "app/recorder.h"
 #include "app/script_player.h"
+#include "core/pref_keys.h"
 #include "platform/assets/asset_error.h"
 #include "platform/debug/log.h"
 #include "platform/debug/trace.h"
@@ -50,7 +51,7 @@ int run_headless(const ProgramOptions& given) {
                                                                   reachable.value_or(false),
                                                                   {}});
     }
-    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
     ScriptPlayer player(std::move(script.events), options.script_path);
     if (recorder) player.set_program_event_observer([&](const ScriptEvent& e) { recorder->add(e); });

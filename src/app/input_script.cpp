@@ -9,6 +9,7 @@
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/json_file.h"
+#include "platform/input/input.h"
 #include "platform/input/input_module.h"
 #include "platform/input/key.h"
 
@@ -186,7 +187,7 @@ InputScript parse_input_script_text(const std::string& text, const std::string& 
       const std::string vplace = place + "/" + k.key;
       switch (k.kind) {
         case ScriptEvent::Kind::Axis:
-          if (!v->is_string() || (v->get<std::string>() != "Horizontal" && v->get<std::string>() != "Vertical"))
+          if (!v->is_string() || axis_index(v->get<std::string>()) < 0)
             throw AssetError(file_name, vplace, "expected \"Horizontal\" or \"Vertical\"");
           event.name = v->get<std::string>();
           if (auto value = e.find("value");

@@ -24,6 +24,7 @@
 
 #include "app/engine_setup.h"
 #include "app/recorder.h"
+#include "core/pref_keys.h"
 #include "platform/ads/ad_service.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/silent_audio_backend.h"
@@ -453,7 +454,7 @@ int run_soak(const ProgramOptions& given) {
     Engine& engine = *engine_holder;
     configure_services(engine, /*desktop=*/false, /*desktop_ads=*/true, false);
     // Every level open from the start, as after winning them all.
-    engine.prefs().set_int("Lock", kLevels);
+    engine.prefs().set_int(prefs::Lock.key, kLevels);
     recorder = std::make_unique<Recorder>(
         engine, RecordedStart{options.seed, 0, std::nullopt, options.width, options.height, true, false, {}});
     Player player(engine, *recorder, options.seed);
@@ -492,7 +493,7 @@ int run_soak(const ProgramOptions& given) {
         last_scene_change = engine.clock().real_time;
         watch = SceneWatch{};
         watch.build_index = pending_scene;
-        watch.level = pending_scene == 1 ? engine.prefs().get_int("Lvl") : -1;
+        watch.level = pending_scene == 1 ? engine.prefs().get_int(prefs::Lvl.key) : -1;
         watch.floor = lowest_point(engine.scene());
         if (pending_scene == 1) {
           ++figures.levels_entered;
