@@ -39,6 +39,7 @@
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/math/random.h"
 #include "platform/navmesh/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/scene/game_object.h"
@@ -383,8 +384,14 @@ float lowest_point(Scene& scene) {
   return lowest < 1e8f ? lowest - kFloorMargin : -1e9f;
 }
 
+// Creatures and solid bodies: what stands on the world. A body whose colliders are all
+// triggers (a shell) passes through the ground by design.
 bool is_body(const GameObject& o) {
-  return o.get_component<LocomotionBody>() || o.get_component<Rigidbody>() || o.get_component<NavMeshAgent>();
+  if (o.get_component<LocomotionBody>() || o.get_component<NavMeshAgent>()) return true;
+  if (!o.get_component<Rigidbody>()) return false;
+  for (const Collider* c : o.get_components<Collider>())
+    if (!c->is_trigger) return true;
+  return false;
 }
 
 std::optional<std::string> store_problem(PrefStore& store, const std::filesystem::path& copy_folder) {
