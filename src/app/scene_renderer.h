@@ -17,6 +17,8 @@ class Scene;
 class GameObject;
 class CreatureVisual;
 class Terrain;
+class FollowCamera;
+class Feedback;
 
 struct SceneCounts {
   int meshes = 0;
@@ -66,6 +68,8 @@ class SceneRenderer {
   uint64_t pass_ = 0;
   float frame_dt_ = 0.0f;
   bool debug_ = false;
+  const FollowCamera* follow_ = nullptr;  // while it fades something
+  const Feedback* feedback_ = nullptr;
   SceneCounts counts_;
 };
 

@@ -409,6 +409,10 @@ def player():
         comp("Player_control", **fields),
         comp("CapsuleCollider", radius=0.35, height=1.0, direction=2),
         comp("AudioSource", play_on_awake=False),
+        # Flashes, the red screen edge, rumble and the sounds of hits, bites, eating,
+        # deaths and a cleared level.
+        comp("Feedback", player="Player", source="Player", hit_sound="sounds/hit.wav", hurt_sound="sounds/hurt.wav",
+             eat_sound="sounds/eat.wav", death_sound="sounds/death.wav", cleared_sound="sounds/cleared.wav"),
     ], children=bodies + [
         # What an animal's bite meets: a low box round the legs, wider than the body, so a
         # bite from near the ground finds it first. The player's one Player_control is on the
