@@ -1,5 +1,6 @@
 #include "app/render/mesh_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,39 @@ TEST(HeightFieldMesh, PlacesRowsAlongZAndTiltsNormalsAwayFromTheRise) {
     const glm::vec3 c = mesh.vertices[mesh.indices[i + 2]].position;
     EXPECT_GT(glm::cross(b - a, c - a).y, 0) << "triangle " << i / 3 << " faces down";
   }
+}
+
+// Tiles share out every triangle once, hold their own vertices and know their steepest face.
+TEST(HeightFieldMesh, TilesCoverEveryTriangleOnceWithinTheirBounds) {
+  HeightField field;
+  field.cell = 1;
+  field.columns = kHeightFieldTileCells * 2 + 4;  // a part tile at the end of each row
+  field.rows = kHeightFieldTileCells + 3;
+  for (int r = 0; r < field.rows; ++r)
+    for (int c = 0; c < field.columns; ++c)
+      field.heights.push_back(float(std::max(c - 2 * kHeightFieldTileCells, 0)) * 2);
+  MeshData mesh;
+  std::vector<HeightFieldTile> tiles;
+  std::string error;
+  ASSERT_TRUE(make_height_field_mesh(field, mesh, &error, &tiles)) << error;
+  ASSERT_EQ(tiles.size(), 3u * 2u);
+  std::uint32_t next = 0;
+  for (std::size_t t = 0; t < tiles.size(); ++t) {
+    const HeightFieldTile& tile = tiles[t];
+    EXPECT_EQ(tile.first_index, next) << "tile " << t << " does not follow the one before";
+    next += tile.index_count;
+    for (std::uint32_t i = tile.first_index; i < tile.first_index + tile.index_count; ++i) {
+      const glm::vec3 p = mesh.vertices[mesh.indices[i]].position;
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, tile.low)) && glm::all(glm::lessThanEqual(p, tile.high)))
+          << "tile " << t;
+    }
+  }
+  EXPECT_EQ(next, mesh.indices.size());
+  // Flat tiles are flat; the last column of tiles holds the slope of 2 in 1.
+  EXPECT_FLOAT_EQ(tiles[0].least_up, 1);
+  EXPECT_NEAR(tiles[2].least_up, 1 / std::sqrt(5.0f), 1e-4f);
+  EXPECT_FLOAT_EQ(tiles[1].least_up, 1);
+  EXPECT_NEAR(tiles[5].high.y, float(field.columns - 1 - 2 * kHeightFieldTileCells) * 2, 1e-4f);
 }
 
 TEST(HeightFieldMesh, RejectsFieldsWhoseShapeDoesNotMatchTheirHeights) {

@@ -108,6 +108,9 @@ uniform vec2 u_fog_range;  // distance where fog starts, 1 / distance to full fo
 out vec4 o_color;
 
 float lit_fraction(float facing, float eye_distance) {
+#ifdef UNSHADOWED
+  return 1.0;
+#endif
   vec3 p = v_shadow;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   p.z -= u_shadow_bias.x + u_shadow_bias.y * (1.0 - facing);
@@ -479,7 +482,8 @@ struct View {
 struct Renderer::Impl {
   using PerMesh = std::array<std::array<std::vector<Instance>, kDetails.size()>, kMeshKinds.size()>;
 
-  Program lit, shadow, sky, flat;
+  // lit_unshadowed: the same light without the shadow lookups, for ground no shadow can reach.
+  Program lit, lit_unshadowed, shadow, sky, flat;
   std::array<std::array<GpuMesh, kDetails.size()>, kMeshKinds.size()> unit_meshes;
   PerMesh seen, casting;  // instances for the main pass and for the shadow pass
   std::vector<MeshInstance> creature_parts;
@@ -505,13 +509,19 @@ struct Renderer::Impl {
     const GpuMesh* mesh;
     GLsizei first, count;
   };
-  std::vector<Run> field_runs_seen, field_runs_casting;
+  std::vector<Run> field_runs_seen, field_runs_unshadowed, field_runs_casting;
   struct TileInLight {
     const CachedField* field;
     const HeightFieldTile* tile;
     Bounds in_light;
   };
-  std::vector<TileInLight> field_casters;
+  std::vector<TileInLight> field_casters, field_seen;
+  // What casters cover across the light, and how near to it they come.
+  struct Footprint {
+    glm::vec2 low, high;
+    float near;
+  };
+  std::vector<Footprint> footprints;
   std::uint64_t frame_number = 0;
   ShadowFit fit;
 
@@ -522,6 +532,9 @@ struct Renderer::Impl {
 
   Impl() {
     lit.build(kLitVertex, kLitFragment, "lit");
+    const std::string version = "#version 330 core\n";
+    const std::string unshadowed = version + "#define UNSHADOWED 1\n" + (kLitFragment + version.size());
+    lit_unshadowed.build(kLitVertex, unshadowed.c_str(), "unshadowed lit");
     shadow.build(kShadowVertex, kShadowFragment, "shadow");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     flat.build(kFlatVertex, kFlatFragment, "flat");
@@ -577,6 +590,7 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &flat_vertex_array);
     glDeleteBuffers(1, &flat_buffer);
     lit.release();
+    lit_unshadowed.release();
     shadow.release();
     sky.release();
     flat.release();
@@ -609,8 +623,11 @@ struct Renderer::Impl {
 
     ++frame_number;
     field_runs_seen.clear();
+    field_runs_unshadowed.clear();
     field_runs_casting.clear();
     field_casters.clear();
+    field_seen.clear();
+    footprints.clear();
     // A ground hides things above it from the light only with faces turned away from it.
     const float light_tilt = std::acos(std::clamp(view.to_light.y, -1.0f, 1.0f));
     const float lit_limit = glm::radians(90 - kLitFaceMarginDegrees);
@@ -632,12 +649,20 @@ struct Renderer::Impl {
       if (!cached.valid) continue;
       cached.mesh.upload({make_instance(glm::mat4(1), field.color)});
       for (const HeightFieldTile& tile : cached.tiles) {
-        if (view.frustum.touches(tile.low, tile.high)) add_run(field_runs_seen, cached.mesh, tile);
+        const bool seen_here = view.frustum.touches(tile.low, tile.high);
         const bool shadowed = view.shadowed.touches(tile.low, tile.high);
         const bool can_cast = std::acos(std::clamp(tile.least_up, -1.0f, 1.0f)) + light_tilt >= lit_limit;
-        if (!shadowed && !can_cast) continue;
+        if (!seen_here && !shadowed && !can_cast) continue;
         Bounds in_light;
         for (const glm::vec3& corner : box_corners(tile.low, tile.high, view.light_view)) in_light.add(corner);
+        // Ground beyond the shadow distance is drawn without shadows, as is ground no
+        // caster covers (decided below).
+        if (seen_here) {
+          if (shadowed)
+            field_seen.push_back({&cached, &tile, in_light});
+          else
+            add_run(field_runs_unshadowed, cached.mesh, tile);
+        }
         // Only the part within the shadow distance: a tile can be larger than that part.
         if (const Bounds part = in_light.clipped(view.shadowed_in_light); shadowed && !part.empty()) {
           receivers.add(part.low);
@@ -665,6 +690,8 @@ struct Renderer::Impl {
             item.in_light.z - item.radius > fit.far)
           continue;
         fit.near = std::min(fit.near, item.in_light.z - item.radius);
+        footprints.push_back({glm::vec2(item.in_light) - item.radius, glm::vec2(item.in_light) + item.radius,
+                              item.in_light.z - item.radius});
       }
       for (const TileInLight& caster : field_casters) {
         const glm::vec2 middle = glm::vec2(caster.in_light.low + caster.in_light.high) * 0.5f;
@@ -674,10 +701,27 @@ struct Renderer::Impl {
           continue;
         fit.near = std::min(fit.near, caster.in_light.low.z);
         add_run(field_runs_casting, caster.field->mesh, *caster.tile);
+        footprints.push_back({glm::vec2(caster.in_light.low), glm::vec2(caster.in_light.high), caster.in_light.low.z});
       }
       // A little room at both ends, so nothing lies on a clipping plane.
       fit.near -= 1;
       fit.far += 1;
+    }
+
+    // A tile can be in shadow only where a caster nearer the light covers it; the margin
+    // holds the lookup's offset off the surface and the filter's reach.
+    const float margin = 4 * texel;
+    for (const TileInLight& seen_tile : field_seen) {
+      const Bounds& b = seen_tile.in_light;
+      bool covered = false;
+      for (const Footprint& f : footprints) {
+        if (f.near < b.high.z && f.low.x - margin < b.high.x && f.high.x + margin > b.low.x &&
+            f.low.y - margin < b.high.y && f.high.y + margin > b.low.y) {
+          covered = true;
+          break;
+        }
+      }
+      add_run(covered ? field_runs_seen : field_runs_unshadowed, seen_tile.field->mesh, *seen_tile.tile);
     }
 
     // Nearest first in each list: hidden fragments fail the depth test before shading.
@@ -783,34 +827,43 @@ struct Renderer::Impl {
     glCullFace(GL_BACK);
     // Outward faces turn clockwise on screen in a left-handed frame.
     glFrontFace(GL_CW);
-    lit.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glUniform1i(lit.at("u_shadow_map"), 0);
-    glUniform1f(lit.at("u_shadow_texel"), 1.0f / kShadowMapSize);
-    glUniform1f(lit.at("u_shadow_normal_offset"), 1.5f * std::max(fit.texel().x, fit.texel().y));
-    const float depth_range = std::max(fit.far - fit.near, 1e-3f);
-    glUniform2f(lit.at("u_shadow_bias"), kShadowBias / depth_range, kShadowSlopeBias / depth_range);
-    // With no map this frame, everything is lit.
-    if (fit.active)
-      glUniform2f(lit.at("u_shadow_fade"), shadow_distance * kShadowFadeFrom,
-                  1 / std::max(shadow_distance * (1 - kShadowFadeFrom), 1e-3f));
-    else
-      glUniform2f(lit.at("u_shadow_fade"), -2, 1);
-    glUniformMatrix4fv(lit.at("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
-    // Clip space [-1, 1] to texture coordinates and depth [0, 1].
-    const glm::mat4 lookup = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
-    glUniformMatrix4fv(lit.at("u_shadow_lookup"), 1, GL_FALSE, glm::value_ptr(lookup * light_matrix));
-    glUniform3fv(lit.at("u_to_light"), 1, glm::value_ptr(to_light));
-    glUniform3fv(lit.at("u_light_color"), 1, glm::value_ptr(light_color));
-    glUniform3fv(lit.at("u_ambient"), 1, glm::value_ptr(frame.light.ambient));
-    glUniform3fv(lit.at("u_camera"), 1, glm::value_ptr(frame.camera.position));
-    glUniform3fv(lit.at("u_fog_color"), 1, glm::value_ptr(frame.fog.color));
-    glUniform2f(lit.at("u_fog_range"), frame.fog.start, 1 / std::max(frame.fog.end - frame.fog.start, 1e-3f));
+    set_lit_uniforms(lit_unshadowed, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    set_lit_uniforms(lit, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
     draw_meshes(seen, false);
     draw_meshes(seen, true);
     draw_runs(field_runs_seen);
+    lit_unshadowed.use();
+    draw_runs(field_runs_unshadowed);
     check_gl("the lit pass");
+  }
+
+  void set_lit_uniforms(Program& program, const RenderFrame& frame, const glm::mat4& view_projection,
+                        const glm::mat4& light_matrix, float shadow_distance, glm::vec3 to_light,
+                        glm::vec3 light_color) {
+    program.use();
+    glUniform1i(program.at("u_shadow_map"), 0);
+    glUniform1f(program.at("u_shadow_texel"), 1.0f / kShadowMapSize);
+    glUniform1f(program.at("u_shadow_normal_offset"), 1.5f * std::max(fit.texel().x, fit.texel().y));
+    const float depth_range = std::max(fit.far - fit.near, 1e-3f);
+    glUniform2f(program.at("u_shadow_bias"), kShadowBias / depth_range, kShadowSlopeBias / depth_range);
+    // With no map this frame, everything is lit.
+    if (fit.active)
+      glUniform2f(program.at("u_shadow_fade"), shadow_distance * kShadowFadeFrom,
+                  1 / std::max(shadow_distance * (1 - kShadowFadeFrom), 1e-3f));
+    else
+      glUniform2f(program.at("u_shadow_fade"), -2, 1);
+    glUniformMatrix4fv(program.at("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    // Clip space [-1, 1] to texture coordinates and depth [0, 1].
+    const glm::mat4 lookup = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
+    glUniformMatrix4fv(program.at("u_shadow_lookup"), 1, GL_FALSE, glm::value_ptr(lookup * light_matrix));
+    glUniform3fv(program.at("u_to_light"), 1, glm::value_ptr(to_light));
+    glUniform3fv(program.at("u_light_color"), 1, glm::value_ptr(light_color));
+    glUniform3fv(program.at("u_ambient"), 1, glm::value_ptr(frame.light.ambient));
+    glUniform3fv(program.at("u_camera"), 1, glm::value_ptr(frame.camera.position));
+    glUniform3fv(program.at("u_fog_color"), 1, glm::value_ptr(frame.fog.color));
+    glUniform2f(program.at("u_fog_range"), frame.fog.start, 1 / std::max(frame.fog.end - frame.fog.start, 1e-3f));
   }
 
   void draw_flat(const RenderFrame& frame, const glm::mat4& view_projection) {
