@@ -6,6 +6,7 @@
 
 #include "platform/debug/log.h"
 #include "platform/engine/engine.h"
+#include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/ui_system.h"
 
@@ -39,9 +40,10 @@ InputModule::~InputModule() {
 InputModule* InputModule::current() { return g_input; }
 
 void InputModule::scripted_axis(std::string_view name, float value) {
-  if (name != "Horizontal" && name != "Vertical")
+  const int which = axis_index(name);
+  if (which < 0)
     throw std::invalid_argument("no input axis \"" + std::string(name) + "\" (there are Horizontal and Vertical)");
-  queue_event(EventKind::ScriptAxis, name == "Horizontal" ? 0 : 1, Vec2(value));
+  queue_event(EventKind::ScriptAxis, which, Vec2(value));
 }
 
 void InputModule::press_control(std::string path) {
@@ -80,12 +82,8 @@ Vec2 InputModule::dead_zoned(Vec2 stick) {
 }
 
 float InputModule::axis(std::string_view name) const {
-  int which = 0;
-  if (name == "Horizontal")
-    which = 0;
-  else if (name == "Vertical")
-    which = 1;
-  else
+  const int which = axis_index(name);
+  if (which < 0)
     throw std::invalid_argument("no input axis \"" + std::string(name) + "\" (there are Horizontal and Vertical)");
 
   float value = 0.0f;
@@ -100,13 +98,15 @@ float InputModule::axis(std::string_view name) const {
     // Eating hides the joystick so the creature stands still, whatever else is held.
     if (!any_shown) return 0.0f;
   }
-  auto held = [&](Key k) { return keyboard_.test(index(k)); };
-  if (which == 0)
-    value += static_cast<float>(held(Key::D) || held(Key::Right)) - static_cast<float>(held(Key::A) || held(Key::Left));
-  else
-    value += static_cast<float>(held(Key::W) || held(Key::Up)) - static_cast<float>(held(Key::S) || held(Key::Down));
-  value += dead_zoned(left_stick_)[which] + scripted_axes_[which];
+  value += steering_besides_joysticks()[which];
   return std::clamp(value, -1.0f, 1.0f);
+}
+
+Vec2 InputModule::steering_besides_joysticks() const {
+  auto held = [&](Key k) { return static_cast<float>(keyboard_.test(index(k))); };
+  const Vec2 keys(std::max(held(Key::D), held(Key::Right)) - std::max(held(Key::A), held(Key::Left)),
+                  std::max(held(Key::W), held(Key::Up)) - std::max(held(Key::S), held(Key::Down)));
+  return keys + dead_zoned(left_stick_) + scripted_axes_;
 }
 
 void InputModule::mark_if_pressed(Key key, bool was_held) {
