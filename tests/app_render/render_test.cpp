@@ -263,6 +263,31 @@ TEST_F(RenderTest, ASteepRidgeShadesTheGroundBehindItAndAGentleSlopeNothing) {
         << "the gentle slope is shaded at x " << on_slope.x;
 }
 
+// A faded thing in front lets what is behind it show through about as much as it is faded,
+// and an opaque one hides it.
+TEST_F(RenderTest, AFadedThingShowsWhatIsBehindItThroughAScreenDoor) {
+  for (const float alpha : {0.5f, 1.0f}) {
+    RenderFrame frame;
+    frame.meshes = {box_at({0, 0, 12}, kBox, 4), box_at({0, 0, 6}, {kCreature.r, kCreature.g, kCreature.b, alpha}, 2)};
+    const Picture picture = capture(frame);
+    ASSERT_FALSE(picture.rgb.empty());
+    const glm::vec2 centre = *world_to_screen(frame.camera, {picture.width, picture.height}, {0, 0, 6});
+    int behind = 0, front = 0;
+    for (int y = int(centre.y) - 15; y < int(centre.y) + 15; ++y) {
+      for (int x = int(centre.x) - 15; x < int(centre.x) + 15; ++x) {
+        behind += same_hue(picture.at(x, y), kBox);
+        front += same_hue(picture.at(x, y), kCreature, 0.08f);
+      }
+    }
+    if (alpha < 1) {
+      EXPECT_GT(behind, 900 / 4) << "too little shows through";
+      EXPECT_GT(front, 900 / 4) << "the faded box is gone";
+    } else {
+      EXPECT_EQ(behind, 0) << "an opaque box lets what is behind it through";
+    }
+  }
+}
+
 TEST_F(RenderTest, FogTurnsFarThingsToTheFogColour) {
   RenderFrame frame;
   frame.fog.start = 10;

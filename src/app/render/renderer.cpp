@@ -48,6 +48,8 @@ constexpr std::array kDetails{MeshDetail::Low, MeshDetail::Medium, MeshDetail::H
 constexpr float kMediumFromPixels = 12, kHighFromPixels = 60;
 constexpr float kMediumFromTexels = 6, kHighFromTexels = 24;
 constexpr float kSmallestCasterTexels = 0.75f;
+// Below this alpha a surface is faded: drawn through a screen door.
+constexpr float kOpaque = 0.999f;
 
 // Per-instance attributes; the normal matrix is worked out once here, not per vertex.
 struct Instance {
@@ -124,10 +126,13 @@ float lit_fraction(float facing, float eye_distance) {
 }
 
 void main() {
+#ifdef SCREEN_DOOR
   // Faded (something the camera looks through): a screen-door pattern keeps the
-  // opaque pass and its depth order.
+  // opaque pass and its depth order. Only faded things are drawn with this: a shader that
+  // can discard is depth-tested after it runs, not before.
   if (v_color.a < 0.999 && v_color.a <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))))
     discard;
+#endif
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float facing = max(dot(n, u_to_light), 0.0);
@@ -486,10 +491,11 @@ struct View {
 struct Renderer::Impl {
   using PerMesh = std::array<std::array<std::vector<Instance>, kDetails.size()>, kMeshKinds.size()>;
 
-  // lit_unshadowed: the same light without the shadow lookups, for ground no shadow can reach.
-  Program lit, lit_unshadowed, shadow, sky, flat;
+  // lit_unshadowed: the same light without the shadow lookups, for ground no shadow can reach;
+  // lit_faded: with the screen door, for what the camera looks through.
+  Program lit, lit_unshadowed, lit_faded, shadow, sky, flat;
   std::array<std::array<GpuMesh, kDetails.size()>, kMeshKinds.size()> unit_meshes;
-  PerMesh seen, casting;  // instances for the main pass and for the shadow pass
+  PerMesh seen, seen_faded, casting;  // instances for the main pass and for the shadow pass
   std::vector<MeshInstance> creature_parts;
 
   // A mesh of the frame with where it is, for sorting into the passes.
@@ -513,7 +519,7 @@ struct Renderer::Impl {
     const GpuMesh* mesh;
     GLsizei first, count;
   };
-  std::vector<Run> field_runs_seen, field_runs_unshadowed, field_runs_casting;
+  std::vector<Run> field_runs_seen, field_runs_unshadowed, field_runs_faded, field_runs_casting;
   struct TileInLight {
     const CachedField* field;
     const HeightFieldTile* tile;
@@ -539,6 +545,8 @@ struct Renderer::Impl {
     const std::string version = "#version 330 core\n";
     const std::string unshadowed = version + "#define UNSHADOWED 1\n" + (kLitFragment + version.size());
     lit_unshadowed.build(kLitVertex, unshadowed.c_str(), "unshadowed lit");
+    const std::string faded = version + "#define SCREEN_DOOR 1\n" + (kLitFragment + version.size());
+    lit_faded.build(kLitVertex, faded.c_str(), "faded lit");
     shadow.build(kShadowVertex, kShadowFragment, "shadow");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     flat.build(kFlatVertex, kFlatFragment, "flat");
@@ -595,6 +603,7 @@ struct Renderer::Impl {
     glDeleteBuffers(1, &flat_buffer);
     lit.release();
     lit_unshadowed.release();
+    lit_faded.release();
     shadow.release();
     sky.release();
     flat.release();
@@ -603,7 +612,7 @@ struct Renderer::Impl {
   // Sorts every mesh and ground tile into the passes that can see it, at a detail that
   // suits its size there, and fits the shadow map to what is seen.
   void gather(const RenderFrame& frame, const View& view) {
-    for (PerMesh* lists : {&seen, &casting})
+    for (PerMesh* lists : {&seen, &seen_faded, &casting})
       for (auto& details : *lists)
         for (auto& list : details) list.clear();
     Bounds receivers;
@@ -628,6 +637,7 @@ struct Renderer::Impl {
     ++frame_number;
     field_runs_seen.clear();
     field_runs_unshadowed.clear();
+    field_runs_faded.clear();
     field_runs_casting.clear();
     field_casters.clear();
     field_seen.clear();
@@ -662,7 +672,9 @@ struct Renderer::Impl {
         // Ground beyond the shadow distance is drawn without shadows, as is ground no
         // caster covers (decided below).
         if (seen_here) {
-          if (shadowed)
+          if (field.color.a < kOpaque)
+            add_run(field_runs_faded, cached.mesh, tile);
+          else if (shadowed)
             field_seen.push_back({&cached, &tile, in_light});
           else
             add_run(field_runs_unshadowed, cached.mesh, tile);
@@ -739,7 +751,8 @@ struct Renderer::Impl {
       const Instance instance = make_instance(mesh.model, mesh.color);
       if (item.seen) {
         const float pixels = item.radius / std::max(item.distance, 1e-3f) * view.focal_pixels;
-        seen[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
+        PerMesh& lists = mesh.color.a < kOpaque ? seen_faded : seen;
+        lists[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
       }
       if (casts)
         casting[kind][detail_for(mesh.kind, item.radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(
@@ -834,12 +847,17 @@ struct Renderer::Impl {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
     set_lit_uniforms(lit_unshadowed, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    set_lit_uniforms(lit_faded, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
     set_lit_uniforms(lit, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
     draw_meshes(seen, false);
     draw_meshes(seen, true);
     draw_runs(field_runs_seen);
     lit_unshadowed.use();
     draw_runs(field_runs_unshadowed);
+    lit_faded.use();
+    draw_meshes(seen_faded, false);
+    draw_meshes(seen_faded, true);
+    draw_runs(field_runs_faded);
     check_gl("the lit pass");
   }
 
