@@ -287,6 +287,7 @@ void BM_DesktopFrame(benchmark::State& state) {
     Engine engine(options);
     engine.load_scene(0);
     std::vector<GameObject*> ants;
+    ants.reserve(kCreatures);
     for (int i = 0; i < kCreatures; ++i) ants.push_back(engine.scene().find("Ant" + std::to_string(i)));
     // The creatures walk in circles, as the game's code would move them.
     time_frames(state, *window, engine, 0, [&](int index) {
