@@ -231,7 +231,7 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
   SceneLoad* raw = load.get();
   // Headless runs must be repeatable, so there the progress a game sees is paced by
   // frames (see finish_pending_loads) and the worker only reports that it is ready.
-  load->paced_ = options_.headless;
+  load->paced_ = options_.headless || options_.paced_loads;
   load->worker_ = std::thread([raw, path, modules] {
     try {
       if (!raw->paced_) raw->progress_.store(0.1f);
@@ -258,8 +258,11 @@ void Engine::finish_pending_loads() {
   bool activated = false;
   for (size_t i = 0; i < loads_.size();) {
     SceneLoad& load = *loads_[i];
-    if (load.requested_in_ != scenes_activated_) {
-      // The scene that asked for it is gone, and whatever waited for it with it.
+    // The scene that asked for it is gone; or whoever asked let go of a load that waits
+    // to be allowed (the menu reloaded while it waited), so it could never activate and
+    // would keep its parsed scene for good.
+    if (load.requested_in_ != scenes_activated_ ||
+        (load.ready_.load() && !load.allow_.load() && loads_[i].use_count() == 1)) {
       std::shared_ptr<SceneLoad> gone = std::move(loads_[i]);
       loads_.erase(loads_.begin() + static_cast<long>(i));
       drop(std::move(gone));

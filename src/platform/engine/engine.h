@@ -35,6 +35,9 @@ struct EngineOptions {
   int screen_width = 1280;
   int screen_height = 720;
   bool headless = true;
+  // Background loads advance per frame, not with the work, as headless: a recorded
+  // desktop session replays with its scenes arriving at the same frames.
+  bool paced_loads = false;
 };
 
 // A scene file loading on a worker thread. Progress rises to 0.9 and holds there
