@@ -17,8 +17,8 @@ void PhysicsWorld::Impl::forget_pairs(PhysicsOwner key) {
 }
 
 void PhysicsWorld::Impl::collect_contacts() {
-  std::set<OwnerPair> now_touching;
-  std::set<OwnerPair> now_inside;
+  now_touching.clear();
+  now_inside.clear();
   const int count = dispatcher.getNumManifolds();
   for (int i = 0; i < count; ++i) {
     const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
@@ -36,22 +36,27 @@ void PhysicsWorld::Impl::collect_contacts() {
     }
     const OwnerPair pair = std::minmax(a->key, b->key);
     if (is_trigger(manifold->getBody0()) || is_trigger(manifold->getBody1())) {
-      now_inside.insert(pair);
+      now_inside.push_back(pair);
     } else {
-      now_touching.insert(pair);
+      now_touching.push_back(pair);
     }
   }
+  // An owner of several colliders meets another in several manifolds: one pair each.
+  for (std::vector<OwnerPair>* pairs : {&now_touching, &now_inside}) {
+    std::sort(pairs->begin(), pairs->end());
+    pairs->erase(std::unique(pairs->begin(), pairs->end()), pairs->end());
+  }
   for (const OwnerPair& pair : now_touching) {
-    const ContactKind kind = touching.contains(pair) ? ContactKind::Stay : ContactKind::Begin;
-    events.push_back({kind, pair.first, pair.second});
+    const bool stays = std::binary_search(touching.begin(), touching.end(), pair);
+    events.push_back({stays ? ContactKind::Stay : ContactKind::Begin, pair.first, pair.second});
   }
   for (const OwnerPair& pair : now_inside) {
-    if (!inside_triggers.contains(pair)) {
+    if (!std::binary_search(inside_triggers.begin(), inside_triggers.end(), pair)) {
       events.push_back({ContactKind::TriggerBegin, pair.first, pair.second});
     }
   }
-  touching = std::move(now_touching);
-  inside_triggers = std::move(now_inside);
+  touching.swap(now_touching);
+  inside_triggers.swap(now_inside);
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::contact_events() const { return impl_->events; }

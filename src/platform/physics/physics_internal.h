@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -154,8 +153,12 @@ struct PhysicsWorld::Impl {
   std::unordered_map<ColliderId, std::unique_ptr<ColliderState>> colliders;
   ColliderId next_collider = 1;
   std::vector<ContactEvent> events;
-  std::set<OwnerPair> touching;         // solid pairs of the last step
-  std::set<OwnerPair> inside_triggers;  // trigger pairs of the last step
+  // Pairs of the last step, sorted. The lists of the step being collected are kept
+  // too: every step reuses their storage, so a steady step allocates nothing.
+  std::vector<OwnerPair> touching;         // solid pairs
+  std::vector<OwnerPair> inside_triggers;  // trigger pairs
+  std::vector<OwnerPair> now_touching;
+  std::vector<OwnerPair> now_inside;
 
   Impl();
   ~Impl();
