@@ -99,7 +99,7 @@ struct Scene {
       desc.shape = p.sphere ? colony::ColliderShape::Sphere : colony::ColliderShape::Box;
       desc.size = p.size;
       desc.radius = p.radius;
-      const auto owner = static_cast<colony::PhysicsOwner>(i + 1);
+      const auto owner = static_cast<colony::PhysicsOwner>(i) + 1;
       world.set_owner_pose(owner, p.position, p.rotation, glm::vec3(1.0f));
       world.add_collider(owner, desc);
 
@@ -191,7 +191,7 @@ struct Yard {
       colony::ColliderDesc zone;
       zone.size = {12.0f, 4.0f, 12.0f};
       zone.trigger = true;
-      const auto owner = static_cast<colony::PhysicsOwner>(10 + i);
+      const auto owner = 10 + static_cast<colony::PhysicsOwner>(i);
       world.set_owner_pose(owner, {-90.0f + 20.0f * static_cast<float>(i), 2.0f, 0.0f}, glm::quat(1, 0, 0, 0),
                            glm::vec3(1.0f));
       world.add_collider(owner, zone);
@@ -200,7 +200,7 @@ struct Yard {
       colony::ColliderDesc desc;
       desc.shape = i % 2 == 0 ? colony::ColliderShape::Sphere : colony::ColliderShape::Box;
       desc.radius = 0.5f;
-      const auto owner = static_cast<colony::PhysicsOwner>(100 + i);
+      const auto owner = 100 + static_cast<colony::PhysicsOwner>(i);
       const float x = -95.0f + 3.0f * static_cast<float>(i % 64);
       const float z = -6.0f + 3.0f * static_cast<float>(i / 64);
       world.set_owner_pose(owner, {x, 0.5f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f));

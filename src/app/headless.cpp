@@ -1,5 +1,6 @@
 #include "app/headless.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -35,7 +36,7 @@ int run_headless(const ProgramOptions& options) {
     engine.load_scene(options.scene);
     ScriptPlayer player(std::move(script), options.script_path);
     const long long frames = options.frames    ? *options.frames
-                             : options.seconds ? static_cast<long long>(*options.seconds / options.dt + 0.5)
+                             : options.seconds ? std::llround(*options.seconds / options.dt)
                                                : kDefaultFrames;
     double real_time = 0.0;
     double next_watch = 0.0;

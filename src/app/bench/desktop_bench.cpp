@@ -169,11 +169,12 @@ void BM_DesktopFrame(benchmark::State& state) {
     SceneRenderer scene_renderer;
     render::RenderFrame frame;
     std::vector<GameObject*> ants;
+    ants.reserve(kCreatures);
     for (int i = 0; i < kCreatures; ++i) ants.push_back(engine.scene().find("Ant" + std::to_string(i)));
     std::vector<SDL_Event> events;
     std::vector<double> frame_ms;
     int index = 0;
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused by design
       const auto start = std::chrono::steady_clock::now();
       window->poll(events);
       // The creatures walk in circles, as the game's code would move them.

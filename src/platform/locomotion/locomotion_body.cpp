@@ -154,9 +154,7 @@ void LocomotionBody::settle(float dt) {
     vertical_velocity_ = 0.0f;
   }
   // A body that grips a surface at the start of this step walks on along it at once.
-  if (!grounded_ && grip(position, rotation))
-    follow_surface(motion, position, rotation);
-  else if (grounded_)
+  if (grounded_ || grip(position, rotation))
     follow_surface(motion, position, rotation);
   else
     fall(motion, dt, position);

@@ -68,10 +68,8 @@ void PhysicsWorld::Impl::configure_body(OwnerState& owner) {
     body.compound = std::move(compound);
   }
 
-  int flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
   if (settings.kinematic) {
     rigid.setMassProps(0, btVector3(0, 0, 0));
-    flags = rigid.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT;
   } else {
     btVector3 inertia(1, 1, 1);
     if (body.compound) {
@@ -80,9 +78,11 @@ void PhysicsWorld::Impl::configure_body(OwnerState& owner) {
       inertia *= settings.mass / 6.0f;  // a unit cube's
     }
     rigid.setMassProps(settings.mass, inertia);
-    flags = rigid.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
   }
-  rigid.setCollisionFlags(flags);
+  // The mass sets or clears the static flag; the kinematic flag is ours to set.
+  const int flags = rigid.getCollisionFlags();
+  rigid.setCollisionFlags(settings.kinematic ? flags | btCollisionObject::CF_KINEMATIC_OBJECT
+                                             : flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
   rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   rigid.setGravity(settings.use_gravity && !settings.kinematic ? kGravity : btVector3(0, 0, 0));
   btVector3 linear(1, 1, 1);

@@ -259,7 +259,7 @@ std::filesystem::path broken_path_for(const std::filesystem::path& path) {
 // Moves the store and its journal files aside together, so the journal of the
 // broken file is never replayed into the fresh one.
 std::filesystem::path move_aside(const std::filesystem::path& path) {
-  const std::filesystem::path broken = broken_path_for(path);
+  std::filesystem::path broken = broken_path_for(path);
   std::error_code error;
   std::filesystem::rename(path, broken, error);
   if (error) {
