@@ -227,8 +227,9 @@ void Player_control::Select_member() {
 void Player_control::Power(float damage) {
   Health -= damage;
   if (Trace::enabled())
-    Trace::event("damage", {{"path", game_object().path()}, {"amount", std::to_string(damage)},
-                            {"health", std::to_string(Health)}});
+    Trace::event(
+        "damage",
+        {{"path", game_object().path()}, {"amount", std::to_string(damage)}, {"health", std::to_string(Health)}});
   show_health(Phealthbar, Health, maxhealth);
 }
 
