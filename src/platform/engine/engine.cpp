@@ -171,6 +171,7 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
       auto document = std::make_unique<SceneDocument>(parse_scene_file(path, true));
       if (!raw->paced_) raw->progress_.store(0.5f);
       std::vector<std::shared_ptr<void>> prepared;
+      prepared.reserve(modules.size());
       for (EngineModule* m : modules) prepared.push_back(m->prepare_scene(*document));
       std::lock_guard lock(raw->mutex_);
       raw->document_ = std::move(document);
