@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -59,6 +60,19 @@ class NavCrowd {
   bool stopped(NavAgentId agent) const;
   // Along the path, 0 without a path.
   float remaining_distance(NavAgentId agent) const;
+  // The rest of the path as mesh points: the agent's position first, then each corner,
+  // the path's end last. Empty without a path. While the crowd is still planning a long
+  // path, its last leg runs straight to the destination.
+  std::vector<glm::vec3> corners(NavAgentId agent) const;
+  // The corner the agent walks toward; its own position without a path.
+  glm::vec3 next_corner(NavAgentId agent) const;
+  // Halted within its stopping distance of the end of its path, the target being reachable.
+  bool arrived(NavAgentId agent) const;
+  // The path ends at the destination's mesh point (not at the nearest point the agent
+  // could reach), and that point is within kNavPathEndReach of the destination (so a
+  // destination far off the mesh, or on areas the agent may not use, is not reachable).
+  // False without a path, and while the crowd is still planning one.
+  bool target_reachable(NavAgentId agent) const;
   int agent_count() const;
 
  private:

@@ -27,6 +27,9 @@ constexpr float kDetailSampleDistance = 6.0f;  // in cells
 constexpr float kDetailSampleMaxError = 1.0f;  // in cell heights
 constexpr long long kMaxGridCells = 4096LL * 4096LL;
 constexpr int kQueryNodes = 64;  // sample_position needs no search nodes; Detour wants some
+// Enough for a path across the largest level, polygon by polygon.
+constexpr int kPathNodes = 4096;
+constexpr int kMaxPathPolygons = 2048;
 
 // Keeps Recast's error lines so a failed step can say why.
 class BuildContext final : public rcContext {
@@ -290,6 +293,11 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     fail(error, "creating the Detour mesh data failed");
     return nullptr;
   }
+  return from_detour_data(settings, data, data_size, error);
+}
+
+std::unique_ptr<NavMesh> NavMesh::from_detour_data(const NavMeshSettings& settings, unsigned char* data, int data_size,
+                                                   std::string* error) {
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
   impl->mesh.reset(dtAllocNavMesh());
@@ -304,7 +312,9 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     return nullptr;
   }
   impl->query.reset(dtAllocNavMeshQuery());
-  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh.get(), kQueryNodes))) {
+  impl->path_query.reset(dtAllocNavMeshQuery());
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh.get(), kQueryNodes)) || !impl->path_query ||
+      dtStatusFailed(impl->path_query->init(impl->mesh.get(), kPathNodes))) {
     fail(error, "creating the mesh query failed");
     return nullptr;
   }
@@ -318,6 +328,40 @@ std::optional<glm::vec3> NavMesh::sample_position(glm::vec3 point, float max_dis
   NearestPoint nearest;
   if (!find_nearest_point(*impl_->query, filter, &point.x, max_distance, nearest)) return std::nullopt;
   return glm::vec3(nearest.point[0], nearest.point[1], nearest.point[2]);
+}
+
+std::optional<std::vector<glm::vec3>> NavMesh::find_path(glm::vec3 from, glm::vec3 to, uint32_t area_mask) const {
+  dtQueryFilter filter;
+  filter.setIncludeFlags(detour_include_flags(area_mask));
+  if (filter.getIncludeFlags() == 0 || !finite(from) || !finite(to)) return std::nullopt;
+  NearestPoint start;
+  NearestPoint end;
+  if (!find_nearest_point(*impl_->query, filter, &from.x, kNavPathEndReach, start) ||
+      !find_nearest_point(*impl_->query, filter, &to.x, kNavPathEndReach, end)) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(impl_->path_mutex);
+  dtNavMeshQuery& query = *impl_->path_query;
+  std::vector<dtPolyRef> polygons(kMaxPathPolygons);
+  int polygon_count = 0;
+  const dtStatus status = query.findPath(start.polygon, end.polygon, start.point, end.point, &filter, polygons.data(),
+                                         &polygon_count, kMaxPathPolygons);
+  // A partial result ends elsewhere: the nearest the search got, not the place asked for.
+  if (dtStatusFailed(status) || polygon_count == 0 || polygons[static_cast<size_t>(polygon_count) - 1] != end.polygon) {
+    return std::nullopt;
+  }
+  const int max_points = polygon_count + 2;
+  std::vector<float> points(static_cast<size_t>(max_points) * 3);
+  int point_count = 0;
+  if (dtStatusFailed(query.findStraightPath(start.point, end.point, polygons.data(), polygon_count, points.data(),
+                                            nullptr, nullptr, &point_count, max_points)) ||
+      point_count == 0) {
+    return std::nullopt;
+  }
+  std::vector<glm::vec3> corners;
+  corners.reserve(static_cast<size_t>(point_count));
+  for (int i = 0; i < point_count; ++i) corners.emplace_back(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
+  return corners;
 }
 
 void NavMesh::debug_triangles(std::vector<glm::vec3>& out) const {

@@ -111,5 +111,19 @@ TEST_F(NavSceneTest, SamplePositionFindsNothingWithoutAMesh) {
   EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt);
 }
 
+TEST_F(NavSceneTest, FindPathRunsOnTheScenesMesh) {
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}), std::nullopt) << "no engine";
+  load(level_objects());
+  const auto corners = Navigation::find_path({-6, 0, 0}, {6, 0, 0});
+  ASSERT_TRUE(corners.has_value());
+  EXPECT_GE(corners->size(), 4u) << "round the box";
+  EXPECT_LE(flat_distance(corners->back(), {6, 0, 0}), 0.01f);
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {0, 2, 0}), std::nullopt) << "the box top cannot be reached";
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}, 2u), std::nullopt) << "the floor is area 1";
+
+  load(walker("Walker", {0, 0, 0}));
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}), std::nullopt) << "a scene without a mesh";
+}
+
 }  // namespace
 }  // namespace colony::test
