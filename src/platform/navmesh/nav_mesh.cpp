@@ -5,6 +5,7 @@
 #include <Recast.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -26,6 +27,9 @@ constexpr int kMergeRegionSize = 20;           // cells per side
 constexpr float kDetailSampleDistance = 6.0f;  // in cells
 constexpr float kDetailSampleMaxError = 1.0f;  // in cell heights
 constexpr long long kMaxGridCells = 4096LL * 4096LL;
+// Raise when the build changes in a way the constants above do not show: baked meshes
+// of the old builder are then rebuilt.
+constexpr int kBuilderRevision = 1;
 constexpr int kQueryNodes = 64;  // sample_position needs no search nodes; Detour wants some
 // Enough for a path across the largest level, polygon by polygon.
 constexpr int kPathNodes = 4096;
@@ -125,6 +129,120 @@ bool check_geometry(const NavGeometry& g, std::string* error) {
   return true;
 }
 
+size_t align4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+
+// Checks Detour tile data as dtCreateNavMeshData lays it out, single tile, no off-mesh
+// links, so that nothing Detour does with it reads or writes outside it. Detour itself
+// checks the magic and version only.
+bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& settings, std::string* error) {
+  const auto bad = [&](const std::string& what) { return fail(error, "the Detour data " + what); };
+  if (size < sizeof(dtMeshHeader)) return bad("is shorter than its header");
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return bad("is too long");
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC) return bad("does not start with Detour's mark");
+  if (h.version != DT_NAVMESH_VERSION) return bad("is of another Detour version (" + std::to_string(h.version) + ")");
+  if (h.x != 0 || h.y != 0 || h.layer != 0) return bad("is not a single tile");
+  constexpr int kMaxCount = 1 << 24;
+  const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int count : counts) {
+    if (count < 0 || count > kMaxCount) return bad("has a count out of range (" + std::to_string(count) + ")");
+  }
+  if (h.polyCount == 0 || h.vertCount < 3) return bad("has no polygons");
+  if (h.maxLinkCount == 0) return bad("has no room for links");
+  if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return bad("has off-mesh links, which we never make");
+  if (h.detailMeshCount != h.polyCount) return bad("has a detail mesh count unlike its polygon count");
+  if (h.bvNodeCount > 2 * h.polyCount) return bad("has more tree nodes than its polygons need");
+  // The agent settings are part of what the data was built for.
+  if (h.walkableHeight != settings.agent_height || h.walkableRadius != settings.agent_radius ||
+      h.walkableClimb != settings.agent_max_climb) {
+    return bad("was built for other agent settings");
+  }
+  constexpr float kMaxExtent = 1e6f;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]) || !(h.bmin[i] <= h.bmax[i]) ||
+        std::abs(h.bmin[i]) > kMaxExtent || std::abs(h.bmax[i]) > kMaxExtent) {
+      return bad("has bad bounds");
+    }
+  }
+  // dtNavMesh divides by the tile's width and depth.
+  if (!(h.bmax[0] - h.bmin[0] > 1e-3f) || !(h.bmax[2] - h.bmin[2] > 1e-3f)) return bad("has a flat bounding box");
+  if (!std::isfinite(h.bvQuantFactor) || !(h.bvQuantFactor > 0.0f)) return bad("has a bad tree scale");
+
+  const auto n = [](int count) { return static_cast<size_t>(count); };
+  const size_t header_size = align4(sizeof(dtMeshHeader));
+  const size_t verts_size = align4(sizeof(float) * 3 * n(h.vertCount));
+  const size_t polys_size = align4(sizeof(dtPoly) * n(h.polyCount));
+  const size_t links_size = align4(sizeof(dtLink) * n(h.maxLinkCount));
+  const size_t detail_meshes_size = align4(sizeof(dtPolyDetail) * n(h.detailMeshCount));
+  const size_t detail_verts_size = align4(sizeof(float) * 3 * n(h.detailVertCount));
+  const size_t detail_tris_size = align4(4 * n(h.detailTriCount));
+  const size_t tree_size = align4(sizeof(dtBVNode) * n(h.bvNodeCount));
+  const size_t expected = header_size + verts_size + polys_size + links_size + detail_meshes_size + detail_verts_size +
+                          detail_tris_size + tree_size;
+  if (size != expected) {
+    return bad("is " + std::to_string(size) + " bytes, expected " + std::to_string(expected) + " for its counts");
+  }
+
+  // Copies, so that nothing depends on how the bytes are aligned.
+  const uint8_t* at = data + header_size;
+  std::vector<float> verts(3 * n(h.vertCount));
+  std::memcpy(verts.data(), at, sizeof(float) * verts.size());
+  at += verts_size;
+  std::vector<dtPoly> polys(n(h.polyCount));
+  std::memcpy(polys.data(), at, sizeof(dtPoly) * polys.size());
+  at += polys_size + links_size;  // links are made anew when Detour loads the tile
+  std::vector<dtPolyDetail> details(n(h.detailMeshCount));
+  std::memcpy(details.data(), at, sizeof(dtPolyDetail) * details.size());
+  at += detail_meshes_size;
+  std::vector<float> detail_verts(3 * n(h.detailVertCount));
+  std::memcpy(detail_verts.data(), at, sizeof(float) * detail_verts.size());
+  at += detail_verts_size;
+  const uint8_t* detail_tris = at;
+  at += detail_tris_size;
+  std::vector<dtBVNode> tree(n(h.bvNodeCount));
+  std::memcpy(tree.data(), at, sizeof(dtBVNode) * tree.size());
+
+  for (float v : verts) {
+    if (!std::isfinite(v) || std::abs(v) > kMaxExtent) return bad("has a vertex that is not a finite point");
+  }
+  for (float v : detail_verts) {
+    if (!std::isfinite(v) || std::abs(v) > kMaxExtent) return bad("has a detail vertex that is not a finite point");
+  }
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const std::string which = "polygon " + std::to_string(p);
+    if (poly.getType() != DT_POLYTYPE_GROUND) return bad("has an off-mesh link at " + which);
+    if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON) return bad("has " + which + " of bad size");
+    for (int j = 0; j < poly.vertCount; ++j) {
+      if (poly.verts[j] >= h.vertCount) return bad("has " + which + " naming a vertex past the end");
+      const unsigned short neighbour = poly.neis[j];
+      if (neighbour != 0 && !(neighbour & DT_EXT_LINK) && neighbour - 1 >= h.polyCount) {
+        return bad("has " + which + " naming a neighbour past the end");
+      }
+    }
+    const dtPolyDetail& detail = details[p];
+    if (static_cast<size_t>(detail.vertBase) + detail.vertCount > n(h.detailVertCount) ||
+        static_cast<size_t>(detail.triBase) + detail.triCount > n(h.detailTriCount)) {
+      return bad("has the detail of " + which + " past the end");
+    }
+    for (int t = 0; t < detail.triCount; ++t) {
+      const uint8_t* triangle = detail_tris + (static_cast<size_t>(detail.triBase) + t) * 4;
+      for (int k = 0; k < 3; ++k) {
+        if (triangle[k] >= poly.vertCount + detail.vertCount) {
+          return bad("has a detail triangle of " + which + " naming a vertex past the end");
+        }
+      }
+    }
+  }
+  for (const dtBVNode& node : tree) {
+    // A leaf names a polygon; an inner node how many nodes to skip.
+    if (node.i >= h.polyCount || node.i < -h.bvNodeCount) return bad("has a tree node out of range");
+  }
+  return true;
+}
+
 // Collects, of the polygons a box query finds, the point nearest to the centre.
 class NearestPointQuery final : public dtPolyQuery {
  public:
@@ -162,6 +280,26 @@ bool find_nearest_point(const dtNavMeshQuery& query, const dtQueryFilter& filter
   if (nearest.best.polygon == 0 || nearest.best_distance_squared > max_distance * max_distance) return false;
   result = nearest.best;
   return true;
+}
+
+std::string NavMesh::builder_version() {
+  // Appended piece by piece: GCC 12 warns falsely on chains of string + at -O3.
+  std::string text = "colony navmesh ";
+  text += std::to_string(kBuilderRevision);
+  text += "; recast " COLONY_RECAST_VERSION "; detour data ";
+  text += std::to_string(DT_NAVMESH_VERSION);
+  const float constants[] = {kMaxEdgeLength,
+                             kMaxSimplificationError,
+                             kDetailSampleDistance,
+                             kDetailSampleMaxError,
+                             static_cast<float>(kMaxVertsPerPoly),
+                             static_cast<float>(kMinRegionSize),
+                             static_cast<float>(kMergeRegionSize)};
+  for (float c : constants) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
 }
 
 NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -294,6 +432,27 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     return nullptr;
   }
   return from_detour_data(settings, data, data_size, error);
+}
+
+std::vector<uint8_t> NavMesh::detour_bytes() const {
+  const dtNavMesh& mesh = *impl_->mesh;
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh.getTile(t);
+    if (tile && tile->header && tile->data) return std::vector<uint8_t>(tile->data, tile->data + tile->dataSize);
+  }
+  return {};
+}
+
+std::unique_ptr<NavMesh> NavMesh::from_detour_bytes(const NavMeshSettings& settings, const uint8_t* data, size_t size,
+                                                    std::string* error) {
+  if (!check_settings(settings, error) || !check_tile(data, size, settings, error)) return nullptr;
+  auto* copy = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+  if (!copy) {
+    fail(error, "out of memory");
+    return nullptr;
+  }
+  std::memcpy(copy, data, size);
+  return from_detour_data(settings, copy, static_cast<int>(size), error);
 }
 
 std::unique_ptr<NavMesh> NavMesh::from_detour_data(const NavMeshSettings& settings, unsigned char* data, int data_size,

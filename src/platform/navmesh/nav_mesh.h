@@ -48,6 +48,19 @@ class NavMesh {
   NavMesh(const NavMesh&) = delete;
   NavMesh& operator=(const NavMesh&) = delete;
 
+  // Names this build of the mesh builder: its own revision, the Recast package and its
+  // tuning. Two builders with the same version make the same mesh from the same input.
+  static std::string builder_version();
+
+  // Detour's own data for the mesh, to keep and read back with from_detour_bytes.
+  std::vector<uint8_t> detour_bytes() const;
+  // The mesh from bytes that detour_bytes gave for the same settings. The bytes come
+  // from a file and may be damaged anywhere, so every count, index and number is checked
+  // before Detour reads them: nullptr, with the reason in *error, rather than a mesh
+  // that could crash a query.
+  static std::unique_ptr<NavMesh> from_detour_bytes(const NavMeshSettings& settings, const uint8_t* data, size_t size,
+                                                    std::string* error = nullptr);
+
   // The nearest mesh point within max_distance (straight 3-D distance) on an area the
   // mask selects.
   std::optional<glm::vec3> sample_position(glm::vec3 point, float max_distance, uint32_t area_mask) const;

@@ -81,7 +81,10 @@ void turn_toward(Transform& transform, Vec3 velocity, float max_degrees) {
 
 }  // namespace
 
-NavigationModule::NavigationModule(Engine&) { g_current = this; }
+NavigationModule::NavigationModule(Engine& engine)
+    : cache_(engine.options().cache_dir.empty() ? std::filesystem::path() : engine.options().cache_dir / "navmesh") {
+  g_current = this;
+}
 
 NavigationModule::~NavigationModule() {
   for (NavMeshAgent* agent : agents_) {
@@ -114,20 +117,23 @@ NavMeshSettings NavigationModule::read_settings(const nlohmann::json& navigation
   return settings;
 }
 
-std::shared_ptr<NavMesh> NavigationModule::build_mesh(const SceneDocument& document) {
+std::shared_ptr<NavMesh> NavigationModule::build_mesh(const SceneDocument& document, const NavMeshCache& cache) {
   const NavMeshSettings settings = read_settings(document.navigation, document.file);
   if (document.nav_source.indices.empty()) return nullptr;
   NavGeometry geometry;
   geometry.vertices = document.nav_source.vertices;
   geometry.indices = document.nav_source.indices;
-  std::string error;
-  std::unique_ptr<NavMesh> mesh = NavMesh::build(geometry, settings, &error);
-  if (!mesh)
-    throw AssetError(document.file, "", "the objects marked navigation_static give no walkable mesh (" + error + ")");
-  return std::shared_ptr<NavMesh>(std::move(mesh));
+  NavBakeResult baked = cache.load_or_build(std::filesystem::path(document.file).stem().string(), geometry, settings);
+  if (!baked.mesh) {
+    throw AssetError(document.file, "",
+                     "the objects marked navigation_static give no walkable mesh (" + baked.error + ")");
+  }
+  return std::shared_ptr<NavMesh>(std::move(baked.mesh));
 }
 
-std::shared_ptr<void> NavigationModule::prepare_scene(const SceneDocument& document) { return build_mesh(document); }
+std::shared_ptr<void> NavigationModule::prepare_scene(const SceneDocument& document) {
+  return build_mesh(document, cache_);
+}
 
 void NavigationModule::scene_loaded(const SceneDocument&, std::shared_ptr<void> prepared) {
   crowd_.reset();

@@ -13,6 +13,7 @@
 #include "platform/engine/engine_module.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
+#include "platform/navmesh/nav_mesh_cache.h"
 
 namespace colony {
 
@@ -37,8 +38,11 @@ class NavigationModule final : public EngineModule {
   // The scene's navigation settings (null: the defaults). Throws AssetError naming
   // `file` and /navigation/<key> for an unknown key or a bad value.
   static NavMeshSettings read_settings(const nlohmann::json& navigation, const std::string& file);
-  // nullptr when the document has no walkable triangles; AssetError when they give no mesh.
-  static std::shared_ptr<NavMesh> build_mesh(const SceneDocument& document);
+  // nullptr when the document has no walkable triangles; AssetError when they give no
+  // mesh. Read from the cache when it holds a good one for exactly this input.
+  static std::shared_ptr<NavMesh> build_mesh(const SceneDocument& document, const NavMeshCache& cache = NavMeshCache());
+  // Where scene loads keep their baked meshes: "navmesh" in the engine's cache folder.
+  const NavMeshCache& cache() const { return cache_; }
 
   // nullptr while the scene has no mesh.
   const NavMesh* mesh() const { return mesh_.get(); }
@@ -55,6 +59,7 @@ class NavigationModule final : public EngineModule {
   void leave(NavMeshAgent& agent);
   NavCrowd* crowd() { return crowd_.get(); }
 
+  const NavMeshCache cache_;  // read from the loading thread too; never changes
   std::shared_ptr<const NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;  // declared after mesh_: it refers to the mesh
   std::vector<NavMeshAgent*> agents_;

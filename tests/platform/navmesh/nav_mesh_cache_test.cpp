@@ -1,0 +1,279 @@
+#include "platform/navmesh/nav_mesh_cache.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/navmesh/nav_crowd.h"
+#include "platform/navmesh/nav_test_geometry.h"
+#include "support/temp_folder.h"
+
+namespace colony {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::floor_with_box;
+using testing::floor_with_gap_wall;
+
+// Collects what the library layer writes to the debug log (the cache's warnings).
+class SpdlogCapture {
+ public:
+  SpdlogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
+    spdlog::default_logger()->sinks().push_back(sink_);
+  }
+  ~SpdlogCapture() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  SpdlogCapture(const SpdlogCapture&) = delete;
+  SpdlogCapture& operator=(const SpdlogCapture&) = delete;
+  size_t count(const std::string& fragment) const {
+    const std::string text = stream_.str();
+    size_t n = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+    return n;
+  }
+  std::string text() const { return stream_.str(); }
+
+ private:
+  std::ostringstream stream_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<glm::vec3> triangles_of(const NavMesh& mesh) {
+  std::vector<glm::vec3> triangles;
+  mesh.debug_triangles(triangles);
+  return triangles;
+}
+
+// The FNV-1a the file format uses, to damage a file behind its checksum's back.
+uint64_t fnv1a(const uint8_t* data, size_t size) {
+  uint64_t value = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < size; ++i) value = (value ^ data[i]) * 0x100000001b3ull;
+  return value;
+}
+constexpr size_t kHeaderSize = 32;
+constexpr size_t kChecksumAt = 24;
+
+void fix_checksum(std::vector<uint8_t>& bytes) {
+  const uint64_t sum = fnv1a(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize);
+  std::memcpy(bytes.data() + kChecksumAt, &sum, sizeof sum);
+}
+
+class NavMeshCacheTest : public ::testing::Test {
+ protected:
+  fs::path folder() const { return temp_.path() / "navmesh"; }
+  NavMeshCache cache() const { return NavMeshCache(folder()); }
+  fs::path file() const { return cache().file_for("level", nav_mesh_key(geometry_, settings_)); }
+
+  test::TempFolder temp_;
+  NavGeometry geometry_ = floor_with_gap_wall();
+  NavMeshSettings settings_;
+};
+
+TEST_F(NavMeshCacheTest, BuildsAndStoresOnceThenLoadsTheSameMesh) {
+  SpdlogCapture log;
+  NavBakeResult first = cache().load_or_build("level", geometry_, settings_);
+  ASSERT_NE(first.mesh, nullptr) << first.error;
+  EXPECT_EQ(first.how, NavBake::Missing);
+  EXPECT_EQ(log.count("navigation mesh cache"), 1u) << log.text();
+  ASSERT_TRUE(fs::exists(file()));
+
+  NavBakeResult second = cache().load_or_build("level", geometry_, settings_);
+  ASSERT_NE(second.mesh, nullptr) << second.error;
+  EXPECT_EQ(second.how, NavBake::Loaded);
+  EXPECT_EQ(log.count("navigation mesh cache"), 1u) << "a good file loads quietly\n" << log.text();
+  EXPECT_EQ(triangles_of(*second.mesh), triangles_of(*first.mesh));
+  EXPECT_EQ(second.mesh->settings().agent_radius, settings_.agent_radius);
+}
+
+TEST_F(NavMeshCacheTest, WithoutAFolderItOnlyBuilds) {
+  SpdlogCapture log;
+  NavBakeResult result = NavMeshCache().load_or_build("level", geometry_, settings_);
+  ASSERT_NE(result.mesh, nullptr);
+  EXPECT_EQ(result.how, NavBake::Uncached);
+  EXPECT_EQ(log.count("navigation mesh cache"), 0u);
+  EXPECT_FALSE(fs::exists(folder()));
+}
+
+// A baked mesh answers every question as the mesh built fresh from the same input.
+TEST_F(NavMeshCacheTest, BakedMeshGivesTheSamePathsAsAFreshBuild) {
+  const NavGeometry levels[] = {floor_with_gap_wall(), floor_with_box()};
+  for (const NavGeometry& geometry : levels) {
+    ASSERT_NE(cache().load_or_build("paths", geometry, settings_).mesh, nullptr);
+    NavBakeResult baked = cache().load_or_build("paths", geometry, settings_);
+    ASSERT_EQ(baked.how, NavBake::Loaded);
+    const std::unique_ptr<NavMesh> fresh = NavMesh::build(geometry, settings_);
+    ASSERT_NE(fresh, nullptr);
+    for (float x0 = -9.0f; x0 <= 9.0f; x0 += 3.0f) {
+      for (float z0 = -9.0f; z0 <= 9.0f; z0 += 4.5f) {
+        const glm::vec3 from{x0, 0.0f, z0};
+        const glm::vec3 to{-z0 * 0.9f, 0.0f, x0 * 0.8f};
+        ASSERT_EQ(baked.mesh->find_path(from, to, kNavAllAreas), fresh->find_path(from, to, kNavAllAreas))
+            << x0 << ", " << z0;
+        ASSERT_EQ(baked.mesh->sample_position(from + glm::vec3(0.3f, 1.0f, 0.2f), 2.0f, kNavAllAreas),
+                  fresh->sample_position(from + glm::vec3(0.3f, 1.0f, 0.2f), 2.0f, kNavAllAreas));
+      }
+    }
+    // A crowd walks both alike, frame by frame.
+    NavCrowd on_baked(*baked.mesh, 4);
+    NavCrowd on_fresh(*fresh, 4);
+    const NavAgentId a = on_baked.add_agent({-6, 0, -6}, {});
+    const NavAgentId b = on_fresh.add_agent({-6, 0, -6}, {});
+    ASSERT_TRUE(on_baked.set_destination(a, {6, 0, 6}) && on_fresh.set_destination(b, {6, 0, 6}));
+    for (int frame = 0; frame < 300; ++frame) {
+      on_baked.update(1.0f / 60.0f);
+      on_fresh.update(1.0f / 60.0f);
+      ASSERT_EQ(on_baked.position(a), on_fresh.position(b)) << "frame " << frame;
+    }
+  }
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&)> spoil;
+  const char* problem;  // part of the warning
+};
+
+TEST_F(NavMeshCacheTest, DamagedFileIsRebuiltWithOneWarningAndReplaced) {
+  const DamageCase cases[] = {
+      {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "shorter than its header"},
+      {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, "bytes of mesh"},
+      {"cut inside the header", [](std::vector<uint8_t>& b) { b.resize(20); }, "shorter than its header"},
+      {"not ours", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "not a baked navigation mesh"},
+      {"other format", [](std::vector<uint8_t>& b) { b[8] = 9; }, "another format"},
+      {"key changed inside", [](std::vector<uint8_t>& b) { b[16] ^= 1; }, "other geometry"},
+      {"a byte flipped", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x40; }, "checksum"},
+      {"one byte more", [](std::vector<uint8_t>& b) { b.push_back(0); }, "bytes of mesh"},
+      // Damage the checksum does not see: Detour's data must be checked itself.
+      {"Detour's mark, checksum fixed",
+       [](std::vector<uint8_t>& b) {
+         b[kHeaderSize] ^= 0xff;
+         fix_checksum(b);
+       },
+       "Detour's mark"},
+      {"a polygon count, checksum fixed",
+       [](std::vector<uint8_t>& b) {
+         b[kHeaderSize + 24] ^= 0x7f;  // dtMeshHeader::polyCount
+         fix_checksum(b);
+       },
+       "fails its checks"},
+      {"every mesh byte after the header scrambled, checksum fixed",
+       [](std::vector<uint8_t>& b) {
+         for (size_t i = kHeaderSize + 100; i < b.size(); ++i) b[i] = static_cast<uint8_t>(b[i] * 7 + i);
+         fix_checksum(b);
+       },
+       "fails its checks"},
+  };
+  SpdlogCapture log;
+  ASSERT_NE(cache().load_or_build("level", geometry_, settings_).mesh, nullptr);
+  const std::vector<uint8_t> good = read_bytes(file());
+  const std::vector<glm::vec3> expected = triangles_of(*NavMesh::build(geometry_, settings_));
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.spoil(bytes);
+    write_bytes(file(), bytes);
+    const size_t before = log.count("navigation mesh cache");
+    const size_t problems_before = log.count(c.problem);
+    NavBakeResult result = cache().load_or_build("level", geometry_, settings_);
+    ASSERT_NE(result.mesh, nullptr) << result.error;
+    EXPECT_EQ(result.how, NavBake::Damaged);
+    EXPECT_EQ(log.count("navigation mesh cache") - before, 1u) << log.text();
+    EXPECT_EQ(log.count(c.problem) - problems_before, 1u) << log.text();
+    EXPECT_NE(log.text().find(file().string()), std::string::npos) << "the warning names the file";
+    EXPECT_EQ(triangles_of(*result.mesh), expected);
+    EXPECT_EQ(read_bytes(file()), good) << "the file is baked again";
+  }
+}
+
+TEST_F(NavMeshCacheTest, OtherInputIsAnotherFileAndTheOldOneGoes) {
+  SpdlogCapture log;
+  ASSERT_NE(cache().load_or_build("level", geometry_, settings_).mesh, nullptr);
+  const fs::path old_file = file();
+  ASSERT_NE(cache().load_or_build("other", geometry_, settings_).mesh, nullptr) << "another scene";
+
+  struct Change {
+    const char* name;
+    std::function<void(NavGeometry&, NavMeshSettings&)> apply;
+  };
+  const Change changes[] = {
+      {"a vertex moved", [](NavGeometry& g, NavMeshSettings&) { g.vertices[5].x += 0.01f; }},
+      {"a triangle's area", [](NavGeometry& g, NavMeshSettings&) { g.areas[0] = 2; }},
+      {"agent radius", [](NavGeometry&, NavMeshSettings& s) { s.agent_radius = 0.6f; }},
+      {"agent height", [](NavGeometry&, NavMeshSettings& s) { s.agent_height = 1.9f; }},
+      {"climb", [](NavGeometry&, NavMeshSettings& s) { s.agent_max_climb = 0.3f; }},
+      {"slope", [](NavGeometry&, NavMeshSettings& s) { s.agent_max_slope = 40.0f; }},
+      {"cell size", [](NavGeometry&, NavMeshSettings& s) { s.cell_size = 0.25f; }},
+      {"cell height", [](NavGeometry&, NavMeshSettings& s) { s.cell_height = 0.15f; }},
+  };
+  fs::path previous = old_file;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    NavGeometry geometry = geometry_;
+    NavMeshSettings settings = settings_;
+    change.apply(geometry, settings);
+    const size_t before = log.count("navigation mesh cache");
+    NavBakeResult result = cache().load_or_build("level", geometry, settings);
+    ASSERT_NE(result.mesh, nullptr);
+    EXPECT_EQ(result.how, NavBake::Stale);
+    EXPECT_EQ(log.count("navigation mesh cache") - before, 1u);
+    EXPECT_EQ(triangles_of(*result.mesh), triangles_of(*NavMesh::build(geometry, settings)));
+    const fs::path now = cache().file_for("level", nav_mesh_key(geometry, settings));
+    EXPECT_NE(now, previous);
+    EXPECT_TRUE(fs::exists(now));
+    EXPECT_FALSE(fs::exists(previous)) << "one baked file per scene";
+    previous = now;
+  }
+  EXPECT_TRUE(fs::exists(cache().file_for("other", nav_mesh_key(geometry_, settings_))))
+      << "another scene's file stays";
+}
+
+TEST_F(NavMeshCacheTest, AFolderThatCannotBeWrittenStillGivesTheMesh) {
+  // A plain file where the folder should be: no one can write there, root included.
+  temp_.write("navmesh", "a file, not a folder");
+  SpdlogCapture log;
+  NavBakeResult result = cache().load_or_build("level", geometry_, settings_);
+  ASSERT_NE(result.mesh, nullptr) << result.error;
+  EXPECT_NE(log.text().find("until it can be stored"), std::string::npos) << log.text();
+  EXPECT_EQ(triangles_of(*result.mesh), triangles_of(*NavMesh::build(geometry_, settings_)));
+}
+
+TEST_F(NavMeshCacheTest, SceneNamesCannotLeaveTheFolder) {
+  const fs::path path = cache().file_for("../../etc/passwd", 1);
+  EXPECT_EQ(path.parent_path(), folder());
+  EXPECT_EQ(path.filename().string().find('/'), std::string::npos);
+  EXPECT_EQ(path.filename().string().rfind("______etc_passwd-", 0), 0u) << path;
+}
+
+TEST_F(NavMeshCacheTest, GeometryThatGivesNoMeshIsReportedAndNotStored) {
+  NavGeometry nothing = geometry_;
+  nothing.areas.assign(nothing.areas.size(), kNavNotWalkable);
+  SpdlogCapture log;
+  NavBakeResult result = cache().load_or_build("level", nothing, settings_);
+  EXPECT_EQ(result.mesh, nullptr);
+  EXPECT_NE(result.error.find("no walkable surface"), std::string::npos) << result.error;
+  EXPECT_FALSE(fs::exists(cache().file_for("level", nav_mesh_key(nothing, settings_))));
+}
+
+}  // namespace
+}  // namespace colony
