@@ -187,22 +187,23 @@ bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& setting
 
   // Copies, so that nothing depends on how the bytes are aligned.
   const uint8_t* at = data + header_size;
-  std::vector<float> verts(3 * n(h.vertCount));
-  std::memcpy(verts.data(), at, sizeof(float) * verts.size());
-  at += verts_size;
-  std::vector<dtPoly> polys(n(h.polyCount));
-  std::memcpy(polys.data(), at, sizeof(dtPoly) * polys.size());
-  at += polys_size + links_size;  // links are made anew when Detour loads the tile
-  std::vector<dtPolyDetail> details(n(h.detailMeshCount));
-  std::memcpy(details.data(), at, sizeof(dtPolyDetail) * details.size());
-  at += detail_meshes_size;
-  std::vector<float> detail_verts(3 * n(h.detailVertCount));
-  std::memcpy(detail_verts.data(), at, sizeof(float) * detail_verts.size());
-  at += detail_verts_size;
-  const uint8_t* detail_tris = at;
-  at += detail_tris_size;
-  std::vector<dtBVNode> tree(n(h.bvNodeCount));
-  std::memcpy(tree.data(), at, sizeof(dtBVNode) * tree.size());
+  const auto take = [&at](auto& items, size_t count, size_t stride) {
+    items.resize(count);
+    if (count > 0) std::memcpy(items.data(), at, sizeof(items[0]) * count);
+    at += stride;
+  };
+  std::vector<float> verts;
+  take(verts, 3 * n(h.vertCount), verts_size);
+  std::vector<dtPoly> polys;
+  take(polys, n(h.polyCount), polys_size + links_size);  // links are made anew when Detour loads the tile
+  std::vector<dtPolyDetail> details;
+  take(details, n(h.detailMeshCount), detail_meshes_size);
+  std::vector<float> detail_verts;
+  take(detail_verts, 3 * n(h.detailVertCount), detail_verts_size);
+  std::vector<uint8_t> detail_tris;
+  take(detail_tris, 4 * n(h.detailTriCount), detail_tris_size);
+  std::vector<dtBVNode> tree;
+  take(tree, n(h.bvNodeCount), tree_size);
 
   for (float v : verts) {
     if (!std::isfinite(v) || std::abs(v) > kMaxExtent) return bad("has a vertex that is not a finite point");
@@ -227,13 +228,54 @@ bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& setting
         static_cast<size_t>(detail.triBase) + detail.triCount > n(h.detailTriCount)) {
       return bad("has the detail of " + which + " past the end");
     }
+    // Detour's nearest point on a polygon walks the detail triangles' outer edges and
+    // reads through a null pointer when there is none.
+    bool outline = false;
     for (int t = 0; t < detail.triCount; ++t) {
-      const uint8_t* triangle = detail_tris + (static_cast<size_t>(detail.triBase) + t) * 4;
+      const uint8_t* triangle = &detail_tris[(static_cast<size_t>(detail.triBase) + t) * 4];
       for (int k = 0; k < 3; ++k) {
         if (triangle[k] >= poly.vertCount + detail.vertCount) {
           return bad("has a detail triangle of " + which + " naming a vertex past the end");
         }
       }
+      constexpr uint8_t kAnyOuterEdge =
+          DT_DETAIL_EDGE_BOUNDARY | DT_DETAIL_EDGE_BOUNDARY << 2 | DT_DETAIL_EDGE_BOUNDARY << 4;
+      outline = outline || (triangle[3] & kAnyOuterEdge) != 0;
+    }
+    if (!outline) return bad("has " + which + " without an outline in its detail mesh");
+  }
+  // Detour walks from polygon to polygon across shared edges (rays, corridors) and can
+  // loop for ever on a tangle: every polygon must be convex and wound like the rest, and
+  // a neighbour must name the same edge back, so that it lies on the edge's other side.
+  const auto vertex = [&verts](int index) { return &verts[static_cast<size_t>(index) * 3]; };
+  const auto cross = [](const float* a, const float* b, const float* c) {
+    return (b[0] - a[0]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[0] - a[0]);
+  };
+  int winding = 0;
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const int count = poly.vertCount;
+    float area = 0.0f;
+    for (int j = 1; j + 1 < count; ++j)
+      area += cross(vertex(poly.verts[0]), vertex(poly.verts[j]), vertex(poly.verts[j + 1]));
+    const int sign = area > 0.0f ? 1 : (area < 0.0f ? -1 : 0);
+    if (sign == 0 || (winding != 0 && sign != winding)) return bad("has polygon " + std::to_string(p) + " folded over");
+    winding = sign;
+    for (int j = 0; j < count; ++j) {
+      const float turn =
+          cross(vertex(poly.verts[j]), vertex(poly.verts[(j + 1) % count]), vertex(poly.verts[(j + 2) % count]));
+      if (turn * static_cast<float>(sign) < 0.0f) return bad("has polygon " + std::to_string(p) + " not convex");
+      const unsigned short neighbour = poly.neis[j];
+      if (neighbour == 0 || (neighbour & DT_EXT_LINK)) continue;
+      const size_t q = neighbour - 1u;
+      const unsigned short from = poly.verts[j];
+      const unsigned short to = poly.verts[(j + 1) % count];
+      bool named_back = false;
+      for (int k = 0; q != p && k < polys[q].vertCount && !named_back; ++k) {
+        named_back = polys[q].neis[k] == p + 1 && polys[q].verts[k] == to &&
+                     polys[q].verts[(k + 1) % polys[q].vertCount] == from;
+      }
+      if (!named_back) return bad("has polygons " + std::to_string(p) + " and " + std::to_string(q) + " at odds");
     }
   }
   for (const dtBVNode& node : tree) {
@@ -274,6 +316,13 @@ class NearestPointQuery final : public dtPolyQuery {
 bool find_nearest_point(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* center,
                         float max_distance, NearestPoint& result) {
   if (!(max_distance >= 0.0f)) return false;
+  // Past this Detour's squared distances overflow to infinity and its nearest-point
+  // search reads through a null pointer; no level is this large.
+  constexpr float kFarthest = 1e7f;
+  if (max_distance > kFarthest || !(std::abs(center[0]) <= kFarthest) || !(std::abs(center[1]) <= kFarthest) ||
+      !(std::abs(center[2]) <= kFarthest)) {
+    return false;
+  }
   const float half_extents[3] = {max_distance, max_distance, max_distance};
   NearestPointQuery nearest(query, center);
   if (dtStatusFailed(query.queryPolygons(center, half_extents, &filter, &nearest))) return false;

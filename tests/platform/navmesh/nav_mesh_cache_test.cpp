@@ -1,5 +1,6 @@
 #include "platform/navmesh/nav_mesh_cache.h"
 
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -77,6 +78,27 @@ constexpr size_t kChecksumAt = 24;
 void fix_checksum(std::vector<uint8_t>& bytes) {
   const uint64_t sum = fnv1a(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize);
   std::memcpy(bytes.data() + kChecksumAt, &sum, sizeof sum);
+}
+
+// Where Detour's arrays start in a baked file, as dtCreateNavMeshData lays them out.
+struct TileLayout {
+  size_t polys;
+  size_t detail_meshes;
+  size_t detail_tris;
+  dtMeshHeader header;
+};
+
+size_t align4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+
+TileLayout layout_of(const std::vector<uint8_t>& file) {
+  TileLayout at{};
+  std::memcpy(&at.header, file.data() + kHeaderSize, sizeof at.header);
+  const dtMeshHeader& h = at.header;
+  at.polys = kHeaderSize + align4(sizeof(dtMeshHeader)) + align4(12 * static_cast<size_t>(h.vertCount));
+  at.detail_meshes = at.polys + align4(sizeof(dtPoly) * h.polyCount) + align4(sizeof(dtLink) * h.maxLinkCount);
+  at.detail_tris = at.detail_meshes + align4(sizeof(dtPolyDetail) * h.detailMeshCount) +
+                   align4(12 * static_cast<size_t>(h.detailVertCount));
+  return at;
 }
 
 class NavMeshCacheTest : public ::testing::Test {
@@ -183,6 +205,31 @@ TEST_F(NavMeshCacheTest, DamagedFileIsRebuiltWithOneWarningAndReplaced) {
          fix_checksum(b);
        },
        "fails its checks"},
+      // What a forged file needs to crash or hang Detour's queries.
+      {"detail triangles without outer edges, checksum fixed",
+       [](std::vector<uint8_t>& b) {
+         const TileLayout at = layout_of(b);
+         for (int t = 0; t < at.header.detailTriCount; ++t) b[at.detail_tris + 4 * static_cast<size_t>(t) + 3] = 0;
+         fix_checksum(b);
+       },
+       "without an outline"},
+      {"a neighbour that does not name the polygon back, checksum fixed",
+       [](std::vector<uint8_t>& b) {
+         const TileLayout at = layout_of(b);
+         for (int p = 0; p < at.header.polyCount; ++p) {
+           dtPoly poly;
+           std::memcpy(&poly, b.data() + at.polys + sizeof(dtPoly) * p, sizeof poly);
+           for (int j = 0; j < poly.vertCount; ++j) {
+             if (poly.neis[j] != 0 && !(poly.neis[j] & DT_EXT_LINK)) {
+               poly.neis[j] = static_cast<unsigned short>(p + 1);  // itself
+               std::memcpy(b.data() + at.polys + sizeof(dtPoly) * p, &poly, sizeof poly);
+               fix_checksum(b);
+               return;
+             }
+           }
+         }
+       },
+       "at odds"},
   };
   SpdlogCapture log;
   ASSERT_NE(cache().load_or_build("level", geometry_, settings_).mesh, nullptr);
