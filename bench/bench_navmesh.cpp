@@ -1,3 +1,7 @@
+// BM_Load_Cached and BM_Load_Rebuild: the game scene's whole load (parse, walkable mesh,
+// objects) with its baked mesh in the cache, and with the cache emptied before each
+// load so that the mesh is built (and baked) again. Cached should be 10x faster or more.
+//
 // One frame of a 200-agent crowd on a 100 x 100 level with 36 boxes, through NavCrowd
 // and through dtCrowd directly on the same mesh, with the same agents and destinations.
 // The layer should stay within 1.3x of the raw library. BM_Crowd_Agents runs the same
@@ -6,13 +10,18 @@
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "platform/debug/log.h"
 #include "platform/engine/engine.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
@@ -190,6 +199,40 @@ void BM_Crowd_Agents(benchmark::State& state) {
       state, [&] { module->navigation_step(kFrame); },
       [&](int agent, glm::vec3 point) { agents[agent]->set_destination(point); });
 }
+
+constexpr int kGameScene = 1;
+
+void run_loads(benchmark::State& state, bool warm) {
+  log::set_quiet(true);
+  // A rebuild warns each time; the figures matter here, not the lines.
+  const auto level = spdlog::default_logger()->level();
+  spdlog::default_logger()->set_level(spdlog::level::err);
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("colony-bench-cache-" + std::to_string(::getpid()));
+  {
+    EngineOptions options;
+    options.assets_dir = COLONY_ASSETS_DIR;
+    options.cache_dir = cache;
+    Engine engine(options);
+    engine.load_scene(kGameScene);  // bakes the mesh
+    for (auto _ : state) {
+      if (!warm) {
+        state.PauseTiming();
+        std::filesystem::remove_all(cache);
+        state.ResumeTiming();
+      }
+      engine.load_scene(kGameScene);
+    }
+  }
+  std::filesystem::remove_all(cache);
+  spdlog::default_logger()->set_level(level);
+}
+
+void BM_Load_Cached(benchmark::State& state) { run_loads(state, true); }
+void BM_Load_Rebuild(benchmark::State& state) { run_loads(state, false); }
+
+BENCHMARK(BM_Load_Cached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_Rebuild)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Crowd_Layer)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crowd_Raw)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
