@@ -4,8 +4,10 @@
 #include <DetourCrowd.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +29,19 @@ constexpr float kSameDestination = 1e-3f;
 constexpr int kQueryNodes = 64;
 // Crowd tuning, relative to the agent's radius.
 constexpr float kCollisionQueryRadii = 12.0f;
+constexpr float kCoarseCollisionQueryRadii = 6.0f;
 constexpr float kPathOptimizationRadii = 30.0f;
 constexpr float kSeparationWeight = 2.0f;
+// Avoidance slots: 0 keeps Detour's defaults (7 directions, 2 rings, 5 refinements: 75
+// samples per agent and step); 1 samples 5 directions, 2 rings, once: 11.
+constexpr unsigned char kFullAvoidance = 0;
+constexpr unsigned char kCoarseAvoidance = 1;
+constexpr unsigned char kCoarseDirections = 5;
+constexpr unsigned char kCoarseRings = 2;
+constexpr unsigned char kCoarseDepth = 1;
+// An agent goes coarse a little farther out than it comes back, so one walking along
+// the border does not switch every frame.
+constexpr float kCoarseHysteresis = 2.0f;
 
 struct CrowdDeleter {
   void operator()(dtCrowd* crowd) const { dtFreeCrowd(crowd); }
@@ -61,6 +74,7 @@ struct NavCrowd::Impl {
     bool stopped = false;
     bool arrived_complete = false;  // the path it arrived by reached the destination
     bool destination_near = false;  // the destination's mesh point is within reach of the point asked for
+    bool coarse = false;            // far from every focus point: coarse avoidance
     NearestPoint destination;
     glm::vec3 arrival_point{0.0f};
   };
@@ -94,12 +108,12 @@ struct NavCrowd::Impl {
     p.height = agent.params.height;
     p.maxAcceleration = agent.params.acceleration;
     p.maxSpeed = agent.stopped ? 0.0f : agent.params.speed;
-    p.collisionQueryRange = agent.params.radius * kCollisionQueryRadii;
+    p.collisionQueryRange = agent.params.radius * (agent.coarse ? kCoarseCollisionQueryRadii : kCollisionQueryRadii);
     p.pathOptimizationRange = agent.params.radius * kPathOptimizationRadii;
     p.separationWeight = kSeparationWeight;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-    p.obstacleAvoidanceType = 0;
+    p.obstacleAvoidanceType = agent.coarse ? kCoarseAvoidance : kFullAvoidance;
     p.queryFilterType = static_cast<unsigned char>(filter_slot(agent.params.area_mask));
     return p;
   }
@@ -185,6 +199,26 @@ struct NavCrowd::Impl {
   std::unique_ptr<dtNavMeshQuery, DetourQueryDeleter> query;  // for edits of a path's end
   std::vector<Agent> agents;
   std::unordered_map<NavAgentId, size_t> index;
+  // Moves agents between the full and the coarse avoidance by their distance to the focus.
+  void update_avoidance() {
+    const float full = kNavFullAvoidance * kNavFullAvoidance;
+    const float coarse = (kNavFullAvoidance + kCoarseHysteresis) * (kNavFullAvoidance + kCoarseHysteresis);
+    for (Agent& agent : agents) {
+      bool far = false;
+      if (!focus.empty()) {
+        const glm::vec3 at = to_vec3(crowd->getAgent(agent.crowd_index)->npos);
+        float nearest = std::numeric_limits<float>::max();
+        for (const glm::vec3& point : focus) nearest = std::min(nearest, glm::dot(at - point, at - point));
+        far = agent.coarse ? nearest > full : nearest > coarse;
+      }
+      if (far == agent.coarse) continue;
+      agent.coarse = far;
+      const dtCrowdAgentParams params = crowd_params(agent);
+      crowd->updateAgentParameters(agent.crowd_index, &params);
+    }
+  }
+
+  std::vector<glm::vec3> focus;
   NavAgentId next_id = 0;
   int filter_count = 1;  // slot 0 passes every area
   mutable std::vector<float> straight_points;
@@ -201,6 +235,11 @@ NavCrowd::NavCrowd(const NavMesh& mesh, int max_agents) : impl_(std::make_unique
     return;
   }
   impl_->crowd->getEditableFilter(0)->setIncludeFlags(detour_include_flags(kNavAllAreas));
+  dtObstacleAvoidanceParams coarse = *impl_->crowd->getObstacleAvoidanceParams(kFullAvoidance);
+  coarse.adaptiveDivs = kCoarseDirections;
+  coarse.adaptiveRings = kCoarseRings;
+  coarse.adaptiveDepth = kCoarseDepth;
+  impl_->crowd->setObstacleAvoidanceParams(kCoarseAvoidance, &coarse);
   impl_->query.reset(dtAllocNavMeshQuery());
   if (!impl_->query || dtStatusFailed(impl_->query->init(mesh.impl().mesh.get(), kQueryNodes))) {
     spdlog::error("navigation crowd: could not create its mesh query; agents cannot be added");
@@ -329,9 +368,12 @@ void NavCrowd::warp(NavAgentId id, glm::vec3 position) {
   if (agent->has_destination) impl_->request(*agent);
 }
 
+void NavCrowd::set_focus(const std::vector<glm::vec3>& points) { impl_->focus = points; }
+
 void NavCrowd::update(float dt) {
   if (!impl_->crowd || !(dt > 0.0f)) return;
   for (Impl::Agent& agent : impl_->agents) agent.pending = false;
+  impl_->update_avoidance();
   impl_->crowd->update(dt, nullptr);
   for (Impl::Agent& agent : impl_->agents) {
     if (agent.has_destination && !agent.arrived && !agent.stopped) impl_->check_arrival(agent);
@@ -419,6 +461,11 @@ bool NavCrowd::target_reachable(NavAgentId id) const {
   if (!agent || !agent->has_destination || agent->pending) return false;
   if (agent->arrived) return agent->arrived_complete;
   return Impl::path_complete(*agent, *impl_->crowd->getAgent(agent->crowd_index));
+}
+
+int NavCrowd::coarse_count() const {
+  return static_cast<int>(
+      std::count_if(impl_->agents.begin(), impl_->agents.end(), [](const Impl::Agent& agent) { return agent.coarse; }));
 }
 
 int NavCrowd::agent_count() const { return static_cast<int>(impl_->agents.size()); }

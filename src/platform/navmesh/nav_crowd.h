@@ -20,6 +20,9 @@ namespace colony {
 using NavAgentId = int;
 inline constexpr NavAgentId kNoNavAgent = -1;
 
+// Within this distance (units, straight) of a focus point an agent avoids others in full.
+inline constexpr float kNavFullAvoidance = 30.0f;
+
 struct NavAgentParams {
   float radius = 0.5f;
   float height = 2.0f;
@@ -49,6 +52,11 @@ class NavCrowd {
   void set_stopped(NavAgentId agent, bool stopped);
   // Teleports to the nearest mesh point and plans again towards the destination, if any.
   void warp(NavAgentId agent, glm::vec3 position);
+  // Steering round each other is most of a crowd's cost. Agents within kNavFullAvoidance
+  // of one of these points (the camera, the player) get the full avoidance sampling;
+  // farther ones a coarse one, several times cheaper, where nobody sees the difference.
+  // No points (the default): every agent in full.
+  void set_focus(const std::vector<glm::vec3>& points);
   void update(float dt);
 
   glm::vec3 position(NavAgentId agent) const;
@@ -74,6 +82,8 @@ class NavCrowd {
   // False without a path, and while the crowd is still planning one.
   bool target_reachable(NavAgentId agent) const;
   int agent_count() const;
+  // Agents that use the coarse avoidance now (for tests and benchmarks).
+  int coarse_count() const;
 
  private:
   struct Impl;

@@ -5,6 +5,7 @@
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/scene_file.h"
+#include "platform/camera/camera.h"
 #include "platform/debug/log.h"
 #include "platform/engine/engine.h"
 #include "platform/navmesh/nav_mesh_agent.h"
@@ -17,6 +18,8 @@ NavigationModule* g_current = nullptr;
 
 // Farther than this from where the agent last put it, the object was moved by code.
 constexpr float kMovedByCode = 1e-3f;
+// Agents near what the player sees steer round each other in full (NavCrowd::set_focus).
+constexpr std::string_view kPlayerTag = "Player";
 // Slower than this (units per second) the agent keeps its heading.
 constexpr float kTurnMinSpeed = 1e-3f;
 
@@ -203,6 +206,12 @@ void NavigationModule::navigation_step(float dt) {
     if (glm::distance(at, agent->written_position_) > kMovedByCode)
       crowd_->warp(agent->id_, at - Vec3(0.0f, agent->base_offset, 0.0f));
   }
+  focus_.clear();
+  if (const Camera* camera = Camera::main()) focus_.push_back(camera->transform().position());
+  if (const GameObject* player = agents_.empty() ? nullptr : Scene::current()->find_with_tag(kPlayerTag)) {
+    focus_.push_back(player->transform().position());
+  }
+  crowd_->set_focus(focus_);
   crowd_->update(dt);
   for (NavMeshAgent* agent : agents_) {
     if (agent->id_ == kNoNavAgent) continue;

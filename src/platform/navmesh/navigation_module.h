@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/engine_module.h"
+#include "platform/math/math.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
 #include "platform/navmesh/nav_mesh_cache.h"
@@ -46,6 +47,9 @@ class NavigationModule final : public EngineModule {
 
   // nullptr while the scene has no mesh.
   const NavMesh* mesh() const { return mesh_.get(); }
+  // Where agents avoid each other in full in the last step: the main camera and the first
+  // object tagged "Player", when there are.
+  const std::vector<Vec3>& focus() const { return focus_; }
   // Live agents (enabled, object active), on the mesh or not, in the order they went live.
   const std::vector<NavMeshAgent*>& agents() const { return agents_; }
 
@@ -63,6 +67,7 @@ class NavigationModule final : public EngineModule {
   std::shared_ptr<const NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;  // declared after mesh_: it refers to the mesh
   std::vector<NavMeshAgent*> agents_;
+  std::vector<Vec3> focus_;  // the camera and the player, this step
 };
 
 }  // namespace colony

@@ -495,5 +495,77 @@ TEST_F(NavCrowdTest, StoppedAgentAtItsGoalCountsAsArrived) {
   EXPECT_TRUE(crowd_->arrived(agent));
 }
 
+// A strip 120 long, 10 wide: room to stand at any distance from a focus at its west end.
+NavGeometry long_strip() {
+  NavGeometry geometry;
+  add_floor(geometry, -10, -5, 110, 5);
+  return geometry;
+}
+
+struct AvoidanceCase {
+  const char* name;
+  float distance;      // from the focus at the origin
+  bool coarse_before;  // where the agent was last step
+  bool coarse_after;
+};
+
+TEST_F(NavCrowdTest, AgentsFarFromTheFocusAvoidCoarsely) {
+  const float full = kNavFullAvoidance;
+  const AvoidanceCase cases[] = {
+      {"near", 10.0f, false, false},
+      {"just inside", full - 1.0f, false, false},
+      {"just outside, was near: stays full a little farther", full + 1.0f, false, false},
+      {"well outside", full + 3.0f, false, true},
+      {"far", 80.0f, false, true},
+      {"just outside, was far", full + 1.0f, true, true},
+      {"just inside, was far", full - 1.0f, true, false},
+  };
+  for (const AvoidanceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(long_strip());
+    const NavAgentId agent = add({c.coarse_before ? 100.0f : 0.0f, 0, 0});
+    crowd_->set_focus({{0, 0, 0}});
+    crowd_->update(kFrame);
+    ASSERT_EQ(crowd_->coarse_count(), c.coarse_before ? 1 : 0);
+    crowd_->warp(agent, {c.distance, 0, 0});
+    crowd_->update(kFrame);
+    EXPECT_EQ(crowd_->coarse_count(), c.coarse_after ? 1 : 0);
+  }
+}
+
+TEST_F(NavCrowdTest, AnyFocusPointMakesANeighbourhoodAndNoFocusMeansFull) {
+  build(long_strip());
+  for (float x : {0.0f, 20.0f, 50.0f, 70.0f, 100.0f}) add({x, 0, 0});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 0) << "no focus";
+  crowd_->set_focus({{0, 0, 0}});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 3);
+  crowd_->set_focus({{0, 0, 0}, {100, 0, 0}});  // the camera here, the player there
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 2);
+  crowd_->set_focus({});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 0);
+}
+
+TEST_F(NavCrowdTest, FarAgentsStillPassEachOtherAndArrive) {
+  build(long_strip());
+  const NavAgentId a = add({80, 0, 0});
+  const NavAgentId b = add({100, 0, 0});
+  crowd_->set_focus({{-5, 0, 0}});
+  ASSERT_TRUE(crowd_->set_destination(a, {100, 0, 0}));
+  ASSERT_TRUE(crowd_->set_destination(b, {80, 0, 0}));
+  float closest = 100.0f;
+  for (int frame = 0; frame < 60 * 15; ++frame) {
+    crowd_->update(kFrame);
+    ASSERT_EQ(crowd_->coarse_count(), 2);
+    closest = std::min(closest, flat_distance(crowd_->position(a), crowd_->position(b)));
+  }
+  EXPECT_GT(closest, 0.8f);
+  EXPECT_TRUE(crowd_->arrived(a));
+  EXPECT_TRUE(crowd_->arrived(b));
+}
+
 }  // namespace
 }  // namespace colony

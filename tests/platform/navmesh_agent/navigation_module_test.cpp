@@ -154,6 +154,18 @@ TEST_F(NavSceneTest, SceneLoadsBakeTheMeshOnceIntoTheCacheFolder) {
   EXPECT_EQ(world().log().count("navigation mesh"), 0u) << world().log().text();
 }
 
+TEST_F(NavSceneTest, TheCameraAndThePlayerAreWhereAgentsAvoidInFull) {
+  load(level_objects() + "," + walker("Walker", {-6, 0, 0}) +
+       R"(, {"name": "Eye", "tag": "MainCamera", "position": [1, 5, -9], "components": [{"type": "Camera"}]},
+            {"name": "Hero", "tag": "Player", "position": [3, 0, 4]})");
+  world().frames(1);
+  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{1, 5, -9}, {3, 0, 4}}));
+  object("Hero").set_active(false);
+  object("Eye").transform().set_position({2, 5, -9});
+  world().frames(1);
+  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{2, 5, -9}})) << "follows them every step";
+}
+
 TEST_F(NavSceneTest, FindPathRunsOnTheScenesMesh) {
   EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}), std::nullopt) << "no engine";
   load(level_objects());
