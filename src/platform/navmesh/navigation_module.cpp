@@ -20,6 +20,7 @@ NavigationModule* g_current = nullptr;
 constexpr float kMovedByCode = 1e-3f;
 // Agents near what the player sees steer round each other in full (NavCrowd::set_focus).
 constexpr std::string_view kPlayerTag = "Player";
+constexpr int kFocusSearchEvery = 30;  // steps
 // Slower than this (units per second) the agent keeps its heading.
 constexpr float kTurnMinSpeed = 1e-3f;
 
@@ -190,6 +191,24 @@ void NavigationModule::leave(NavMeshAgent& agent) {
   agent.has_destination_ = false;
 }
 
+void NavigationModule::update_focus() {
+  // Searching the scene every step would cost more than it saves; a camera or player
+  // that changed is found again within a few steps, one that went away at once.
+  const Camera* camera = camera_.get();
+  const GameObject* player = player_.get();
+  const bool gone = (camera && !camera->is_active_and_enabled()) || (player && !player->active_in_hierarchy());
+  if (gone || --steps_to_search_ <= 0) {
+    steps_to_search_ = kFocusSearchEvery;
+    camera_ = Camera::main();
+    player_ = Scene::current() ? Scene::current()->find_with_tag(kPlayerTag) : nullptr;
+    camera = camera_.get();
+    player = player_.get();
+  }
+  focus_.clear();
+  if (camera) focus_.push_back(camera->transform().position());
+  if (player) focus_.push_back(player->transform().position());
+}
+
 void NavigationModule::navigation_step(float dt) {
   if (!crowd_) return;
   for (NavMeshAgent* agent : agents_) {
@@ -206,11 +225,7 @@ void NavigationModule::navigation_step(float dt) {
     if (glm::distance(at, agent->written_position_) > kMovedByCode)
       crowd_->warp(agent->id_, at - Vec3(0.0f, agent->base_offset, 0.0f));
   }
-  focus_.clear();
-  if (const Camera* camera = Camera::main()) focus_.push_back(camera->transform().position());
-  if (const GameObject* player = agents_.empty() ? nullptr : Scene::current()->find_with_tag(kPlayerTag)) {
-    focus_.push_back(player->transform().position());
-  }
+  update_focus();
   crowd_->set_focus(focus_);
   crowd_->update(dt);
   for (NavMeshAgent* agent : agents_) {

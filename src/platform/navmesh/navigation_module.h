@@ -15,10 +15,13 @@
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
 #include "platform/navmesh/nav_mesh_cache.h"
+#include "platform/scene/handle.h"
 
 namespace colony {
 
+class Camera;
 class Engine;
+class GameObject;
 class NavMeshAgent;
 
 class NavigationModule final : public EngineModule {
@@ -62,12 +65,16 @@ class NavigationModule final : public EngineModule {
   bool join(NavMeshAgent& agent);
   void leave(NavMeshAgent& agent);
   NavCrowd* crowd() { return crowd_.get(); }
+  void update_focus();
 
   const NavMeshCache cache_;  // read from the loading thread too; never changes
   std::shared_ptr<const NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;  // declared after mesh_: it refers to the mesh
   std::vector<NavMeshAgent*> agents_;
   std::vector<Vec3> focus_;  // the camera and the player, this step
+  Ref<Camera> camera_;
+  Ref<GameObject> player_;
+  int steps_to_search_ = 0;
 };
 
 }  // namespace colony
