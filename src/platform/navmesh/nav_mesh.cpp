@@ -256,8 +256,9 @@ bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& setting
     const dtPoly& poly = polys[p];
     const int count = poly.vertCount;
     float area = 0.0f;
-    for (int j = 1; j + 1 < count; ++j)
+    for (int j = 1; j + 1 < count; ++j) {
       area += cross(vertex(poly.verts[0]), vertex(poly.verts[j]), vertex(poly.verts[j + 1]));
+    }
     const int sign = area > 0.0f ? 1 : (area < 0.0f ? -1 : 0);
     if (sign == 0 || (winding != 0 && sign != winding)) return bad("has polygon " + std::to_string(p) + " folded over");
     winding = sign;
@@ -265,6 +266,12 @@ bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& setting
       const float turn =
           cross(vertex(poly.verts[j]), vertex(poly.verts[(j + 1) % count]), vertex(poly.verts[(j + 2) % count]));
       if (turn * static_cast<float>(sign) < 0.0f) return bad("has polygon " + std::to_string(p) + " not convex");
+    }
+  }
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const int count = poly.vertCount;
+    for (int j = 0; j < count; ++j) {
       const unsigned short neighbour = poly.neis[j];
       if (neighbour == 0 || (neighbour & DT_EXT_LINK)) continue;
       const size_t q = neighbour - 1u;

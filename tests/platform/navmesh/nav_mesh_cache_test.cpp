@@ -6,6 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +252,114 @@ TEST_F(NavMeshCacheTest, DamagedFileIsRebuiltWithOneWarningAndReplaced) {
     EXPECT_NE(log.text().find(file().string()), std::string::npos) << "the warning names the file";
     EXPECT_EQ(triangles_of(*result.mesh), expected);
     EXPECT_EQ(read_bytes(file()), good) << "the file is baked again";
+  }
+}
+
+// Detour trusts its data: each of these would make a query read or write out of bounds,
+// divide by zero or loop. The checksum is made to fit, as a forged file's would be.
+struct ForgeryCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&, const TileLayout&)> forge;
+  const char* problem;
+};
+
+template <class T>
+void poke(std::vector<uint8_t>& b, size_t at, T value) {
+  std::memcpy(b.data() + at, &value, sizeof value);
+}
+
+size_t header_field(size_t offset) { return kHeaderSize + offset; }
+
+TEST_F(NavMeshCacheTest, ForgedDetourDataIsRefusedFieldByField) {
+  const ForgeryCase cases[] = {
+      {"another Detour version", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, version)), 6); },
+       "another Detour version"},
+      {"a second tile", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, x)), 1); }, "single tile"},
+      {"a negative count", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, vertCount)), -4); },
+       "count out of range"},
+      {"no room for links", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, maxLinkCount)), 0); },
+       "no room for links"},
+      {"an off-mesh link", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, offMeshConCount)), 1); },
+       "off-mesh"},
+      {"fewer detail meshes than polygons",
+       [](auto& b, auto& at) {
+         poke(b, header_field(offsetof(dtMeshHeader, detailMeshCount)), at.header.detailMeshCount - 1);
+       },
+       "detail mesh count"},
+      {"too many tree nodes",
+       [](auto& b, auto& at) {
+         poke(b, header_field(offsetof(dtMeshHeader, bvNodeCount)), 2 * at.header.polyCount + 1);
+       },
+       "more tree nodes"},
+      {"other agent settings",
+       [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, walkableRadius)), 0.7f); },
+       "other agent settings"},
+      {"bounds not a number",
+       [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, bmin)), std::nanf("")); }, "bad bounds"},
+      {"bounds inside out", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, bmax)), -1e5f); },
+       "bad bounds"},
+      {"a flat bounding box",
+       [](auto& b, auto& at) { poke(b, header_field(offsetof(dtMeshHeader, bmax) + 8), at.header.bmin[2]); },
+       "flat bounding box"},
+      {"no tree scale", [](auto& b, auto&) { poke(b, header_field(offsetof(dtMeshHeader, bvQuantFactor)), 0.0f); },
+       "tree scale"},
+      {"more vertices than the bytes hold",
+       [](auto& b, auto& at) { poke(b, header_field(offsetof(dtMeshHeader, vertCount)), at.header.vertCount + 1); },
+       "for its counts"},
+      {"a vertex not a number",
+       [](auto& b, auto& at) { poke(b, at.polys - 12 * static_cast<size_t>(at.header.vertCount) + 4, INFINITY); },
+       "not a finite point"},
+      {"a polygon naming a vertex past the end",
+       [](auto& b, auto& at) {
+         poke(b, at.polys + offsetof(dtPoly, verts), static_cast<unsigned short>(at.header.vertCount));
+       },
+       "vertex past the end"},
+      {"a polygon of seven sides",
+       [](auto& b, auto& at) { poke(b, at.polys + offsetof(dtPoly, vertCount), static_cast<unsigned char>(7)); },
+       "of bad size"},
+      {"a neighbour past the end",
+       [](auto& b, auto& at) {
+         poke(b, at.polys + offsetof(dtPoly, neis), static_cast<unsigned short>(at.header.polyCount + 1));
+       },
+       "neighbour past the end"},
+      {"detail vertices past the end",
+       [](auto& b, auto& at) { poke(b, at.detail_meshes + offsetof(dtPolyDetail, vertBase), 1000000u); },
+       "past the end"},
+      {"a detail triangle naming a vertex past the end", [](auto& b, auto& at) { b[at.detail_tris] = 200; },
+       "naming a vertex past the end"},
+      {"a polygon turned inside out",
+       [](auto& b, auto& at) {
+         // The last polygon, so that the others are checked first and pass.
+         const size_t last = at.polys + sizeof(dtPoly) * (static_cast<size_t>(at.header.polyCount) - 1);
+         dtPoly poly;
+         std::memcpy(&poly, b.data() + last, sizeof poly);
+         std::reverse(poly.verts, poly.verts + poly.vertCount);
+         std::memcpy(b.data() + last, &poly, sizeof poly);
+       },
+       "folded over"},
+      {"a tree node past the polygons",
+       [](auto& b, auto& at) { poke(b, b.size() - sizeof(dtBVNode) + offsetof(dtBVNode, i), at.header.polyCount); },
+       "tree node out of range"},
+      {"a tree node skipping past the end",
+       [](auto& b, auto& at) {
+         poke(b, b.size() - sizeof(dtBVNode) + offsetof(dtBVNode, i), -at.header.bvNodeCount - 1);
+       },
+       "tree node out of range"},
+  };
+  ASSERT_NE(cache().load_or_build("level", geometry_, settings_).mesh, nullptr);
+  const std::vector<uint8_t> good = read_bytes(file());
+  const uint64_t key = nav_mesh_key(geometry_, settings_);
+  ASSERT_NE(decode_baked_mesh(good.data(), good.size(), key, settings_), nullptr);
+  const TileLayout at = layout_of(good);
+  ASSERT_GT(at.header.bvNodeCount, 0);
+  for (const ForgeryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    c.forge(bytes, at);
+    fix_checksum(bytes);
+    std::string problem;
+    EXPECT_EQ(decode_baked_mesh(bytes.data(), bytes.size(), key, settings_, &problem), nullptr);
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
 }
 
