@@ -10,6 +10,7 @@
 
 #include "app/render/creature_model.h"
 #include "platform/animation/animator.h"
+#include "platform/animation/legacy_animation.h"
 #include "platform/camera/camera.h"
 #include "platform/debug/debug_draw.h"
 #include "platform/input/joystick.h"
@@ -250,6 +251,16 @@ void SceneRenderer::add_creature(const CreatureVisual& visual, render::RenderFra
     if (pose == "attack") {
       const float phase = animator->state_time() / kLungeSeconds * 2 * kPi;
       creature.attack = 0.5f - 0.5f * std::cos(phase);
+    }
+  } else if (const LegacyAnimation* clips = on_self_or_ancestor<LegacyAnimation>(object)) {
+    // Clip animals: the clip that plays is the pose ("run", or the bite's lunge).
+    for (const LegacyAnimation::State& state : clips->states()) {
+      if (!state.playing) continue;
+      if (state.name == "run") creature.running = true;
+      if (state.name == "bite" || state.name == "attack") {
+        const float phase = state.time / kLungeSeconds * 2 * kPi;
+        creature.attack = 0.5f - 0.5f * std::cos(phase);
+      }
     }
   }
 
