@@ -6,6 +6,7 @@
 #include "platform/device/device.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -24,6 +25,7 @@ void DamageManager::Dead(int suffix) {
   Transform& self = transform();
   GameObject& body = scene().instantiate(model, self.position(), self.rotation());
   device().vibrate();
+  Feedback::died(game_object());
   CopyTransformsRecurse(self, body);
   scene().destroy(body, kBodyLifetime);
   game_object().set_active(false);

@@ -8,6 +8,7 @@
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -198,6 +199,7 @@ void floating_enemy::on_trigger_begin(GameObject& other) {
 }
 
 void floating_enemy::power(float damage) {
+  Feedback::damaged(game_object(), damage);
   health -= damage;
   show_health(healthbar, health, maxhealth);
   if (Trace::enabled()) Trace::event("hit", {{"path", game_object().path()}, {"health", std::to_string(health)}});

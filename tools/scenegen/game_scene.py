@@ -326,6 +326,83 @@ def trail(x, z_from, z_to, pieces=10):
     return obj("Trail", children=out)
 
 
+# South of level 0's start, off every level's way: a camp where two scouts idle and
+# patrol a ring of checkpoints, chase a player they see and stand to face one that
+# comes close; beside it a rover that drives between waypoints when the player walks
+# into one of its zones, and a critter that keeps away from the player.
+CAMP = (40.0, 20.0)
+SCOUT = [0.32, 0.42, 0.3, 1]
+ROVER = [0.55, 0.5, 0.2, 1]
+CRITTER = [0.6, 0.45, 0.35, 1]
+# Triggers of the state machine, each leading into its pose; the pose holds until the next.
+NPC_STATES = [
+    {"name": "attack", "pose": "attack", "when_trigger": "isShooting"},
+    {"name": "run", "pose": "run", "when_trigger": "isRunning"},
+    {"name": "walk", "pose": "walk", "when_trigger": "isWalking"},
+    {"name": "idle", "pose": "idle", "when_trigger": "isIdle"},
+]
+# The rover's waypoints in list order: 0 is the ruin, 2 the helicopter, 5 behind it.
+# They are named as the labels number them when they go ("WP001", ...), so paths to
+# them stay the same.
+WAYPOINTS = [(52, 12), (62, 9), (71, 16), (67, 27), (56, 25), (79, 24)]
+WP_LINKS = [(0, 1, "BI"), (1, 2, "BI"), (2, 3, "UNI"), (3, 4, "BI"), (4, 0, "BI"), (2, 5, "BI"), (5, 3, "UNI")]
+# Zones on the way from level 0's start to the camp, and the rover's move for each.
+ZONES = [("ZoneHeli", (40, 33), "GoToHeli"), ("ZoneBehindHeli", (47, 26), "GoBehindHeli"),
+         ("ZoneRuin", (33, 26), "GoToRuin")]
+
+
+def camp():
+    cx, cz = CAMP
+    checkpoints = []
+    for i in range(6):
+        a = math.radians(90 - i * 60)  # clockwise from the north
+        checkpoints.append(obj(f"Checkpoint{i + 1}", tag="Checkpoint",
+                               position=on_ground(cx + 7 * math.cos(a), 0.0, cz + 7 * math.sin(a))))
+    scouts = []
+    for i, (x, z, yaw) in enumerate([(cx - 3, cz - 2, 0), (cx + 3, cz + 1, 90)]):
+        path = f"Camp/Scout{i}"
+        scouts.append(obj(f"Scout{i}", position=on_ground(x, 0.0, z), rotation=[0, yaw, 0], components=[
+            comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.45),
+            comp("Animator", states=NPC_STATES),
+            comp("AI", player="Player", Ray_rotater=[f"{path}/Sensors/Sensor{k}" for k in range(3)]),
+            comp("CreatureVisual", color=SCOUT, size=1.0),
+        ], children=[sensors()]))
+    fire = obj("Campfire", position=on_ground(cx, 0.15, cz), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.35, 0.25, 0.15, 1], size=[1.4, 0.08, 1.4])])
+    return obj("Camp", children=checkpoints + scouts + [fire])
+
+
+def waypoints():
+    wps = []
+    for i, (x, z) in enumerate(WAYPOINTS):
+        wps.append(obj(f"WP{i + 1:03d}", tag="wp", position=on_ground(x, 0.0, z), components=[
+            comp("SphereCollider", radius=0.4),
+            comp("MeshRenderer", mesh="sphere", color=[0.9, 0.9, 0.3, 1], size=[0.5, 0.5, 0.5])],
+            children=[obj("Label", position=[0, 1.0, 0], components=[
+                comp("TextMesh", text=f"WP{i + 1:03d}", color=[1, 1, 0.6, 1]), comp("WaypointDebug")])]))
+    names = [f"WayPoints/WP{i + 1:03d}" for i in range(len(WAYPOINTS))]
+    links = [{"node1": names[a], "node2": names[b], "dir": d} for a, b, d in WP_LINKS]
+    manager = obj("WayPoints", components=[comp("WPManager", waypoints=names, links=links)], children=wps)
+    x, z = WAYPOINTS[0]
+    rover = obj("Rover", position=on_ground(x - 3, 0.0, z - 2), components=[
+        comp("FollowPath", wpManager="WayPoints"),
+        comp("CreatureVisual", color=ROVER, size=1.6),
+    ])
+    # On the layer rays ignore: no sensing ray of a creature stops at a zone.
+    zones = [obj(name, position=on_ground(x, 0.8, z), layer=2, components=[
+        comp("BoxCollider", size=[3, 1.6, 3], is_trigger=True),
+        comp("ZoneEvent", on_enter=[handler("Rover", "FollowPath", op)]),
+        # A patch of trodden earth marks the zone.
+        comp("MeshRenderer", mesh="plane", color=[0.5, 0.44, 0.3, 1], size=[0.25, 1, 0.25], offset=[0, -0.77, 0]),
+    ]) for name, (x, z), op in ZONES]
+    critter = obj("Critter", position=on_ground(26.0, 0.0, 16.0), components=[
+        comp("NavMeshAgent", speed=3.0, radius=0.3),
+        comp("Bot", target="Player"),
+        comp("CreatureVisual", color=CRITTER, size=0.6),
+    ])
+    return [manager, rover, critter] + zones
+
+
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
@@ -409,6 +486,10 @@ def player():
         comp("Player_control", **fields),
         comp("CapsuleCollider", radius=0.35, height=1.0, direction=2),
         comp("AudioSource", play_on_awake=False),
+        # Flashes, the red screen edge, rumble and the sounds of hits, bites, eating,
+        # deaths and a cleared level.
+        comp("Feedback", player="Player", source="Player", hit_sound="sounds/hit.wav", hurt_sound="sounds/hurt.wav",
+             eat_sound="sounds/eat.wav", death_sound="sounds/death.wav", cleared_sound="sounds/cleared.wav"),
     ], children=bodies + [
         # What an animal's bite meets: a low box round the legs, wider than the body, so a
         # bite from near the ground finds it first. The player's one Player_control is on the
@@ -554,6 +635,8 @@ def build():
         spawns,
         level_groups(),
         player(),
+        camp(),
+    ] + waypoints() + [
         # Health at most 100: a companion goes down at 5 % of its bar, and the level fails
         # only below 5 health, so a larger bar would let her fall without failing it.
         companion("Queen", "Queen", NEST, QUEEN, 1.8, 100.0, {}, agent_enabled=False),
