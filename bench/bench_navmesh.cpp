@@ -232,7 +232,7 @@ void run_loads(benchmark::State& state, bool warm) {
     options.cache_dir = cache;
     Engine engine(options);
     engine.load_scene(kGameScene);  // bakes the mesh
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
       if (!warm) {
         state.PauseTiming();
         std::filesystem::remove_all(cache);

@@ -51,6 +51,7 @@ ProgramResult run_colony(const std::vector<std::string>& arguments) {
     if (!std::string_view(*e).starts_with("XDG_CACHE_HOME=")) environment.emplace_back(*e);
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;

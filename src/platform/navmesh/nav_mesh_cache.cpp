@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -33,6 +34,12 @@ class Hash {
   void add(const void* data, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
+  }
+  void add_word(uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8) value_ = (value_ ^ ((word >> shift) & 0xffu)) * 0x100000001b3ull;
+  }
+  void add_text(std::string_view text) {
+    for (const char c : text) value_ = (value_ ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
   }
   template <class T>
   void add_all(const std::vector<T>& items) {
@@ -135,10 +142,10 @@ std::vector<std::filesystem::path> other_files(const std::filesystem::path& fold
 uint64_t nav_mesh_key(const NavGeometry& geometry, const NavMeshSettings& settings) {
   Hash hash;
   const std::string builder = NavMesh::builder_version();
-  hash.add(builder.data(), builder.size());
+  hash.add_text(builder);
   const float fields[] = {settings.agent_radius,    settings.agent_height, settings.agent_max_climb,
                           settings.agent_max_slope, settings.cell_size,    settings.cell_height};
-  hash.add(fields, sizeof fields);
+  for (float field : fields) hash.add_word(std::bit_cast<uint32_t>(field));
   hash.add_all(geometry.vertices);
   hash.add_all(geometry.indices);
   hash.add_all(geometry.areas);

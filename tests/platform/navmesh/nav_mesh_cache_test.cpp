@@ -148,8 +148,10 @@ TEST_F(NavMeshCacheTest, BakedMeshGivesTheSamePathsAsAFreshBuild) {
     ASSERT_EQ(baked.how, NavBake::Loaded);
     const std::unique_ptr<NavMesh> fresh = NavMesh::build(geometry, settings_);
     ASSERT_NE(fresh, nullptr);
-    for (float x0 = -9.0f; x0 <= 9.0f; x0 += 3.0f) {
-      for (float z0 = -9.0f; z0 <= 9.0f; z0 += 4.5f) {
+    for (int i = 0; i <= 6; ++i) {
+      for (int k = 0; k <= 4; ++k) {
+        const float x0 = -9.0f + 3.0f * static_cast<float>(i);
+        const float z0 = -9.0f + 4.5f * static_cast<float>(k);
         const glm::vec3 from{x0, 0.0f, z0};
         const glm::vec3 to{-z0 * 0.9f, 0.0f, x0 * 0.8f};
         ASSERT_EQ(baked.mesh->find_path(from, to, kNavAllAreas), fresh->find_path(from, to, kNavAllAreas))

@@ -115,6 +115,7 @@ TEST(NavMeshBuild, ConcurrentBuildsGiveTheSameMesh) {
 
   std::vector<std::vector<glm::vec3>> results(4);
   std::vector<std::thread> threads;
+  threads.reserve(results.size());
   for (auto& result : results) {
     threads.emplace_back([&geometry, &result] {
       if (auto mesh = NavMesh::build(geometry, NavMeshSettings{})) mesh->debug_triangles(result);
@@ -271,6 +272,7 @@ TEST(NavMeshPath, ConcurrentSearchesAgree) {
   ASSERT_TRUE(serial.has_value());
   std::vector<std::optional<std::vector<glm::vec3>>> results(4);
   std::vector<std::thread> threads;
+  threads.reserve(results.size());
   for (auto& result : results) {
     threads.emplace_back([&mesh, &result] {
       for (int i = 0; i < 50; ++i) result = mesh->find_path({-5, 0, -5}, {5, 0, -5}, kNavAllAreas);
