@@ -7,6 +7,7 @@
 
 #include "app/headless.h"
 #include "app/program_options.h"
+#include "app/soak.h"
 
 #ifdef COLONY_HAS_DESKTOP
 #include "app/desktop.h"
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
   app.add_option("--trace", options.trace_path, "Write the trace (JSON lines) to a file, or - for standard output");
   app.add_option("--watch", options.watch_paths,
                  "Trace the position of the object at this path every 0.25 s (headless)");
+  app.add_option("--record", options.record_path,
+                 "Write what the player did as an input script that replays the session (--soak: where a "
+                 "failure's script goes)");
+  app.add_option("--soak", options.soak_minutes,
+                 "Headless: play every level with random input for this many minutes of game time, checking "
+                 "each frame")
+      ->check(CLI::PositiveNumber);
   app.add_option("--screenshot", options.screenshot_path, "Write a PNG screenshot (desktop)");
   app.add_option("--at", options.screenshot_at, "Game time in seconds of the --screenshot, then exit")
       ->check(CLI::NonNegativeNumber);
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
                  options.assets_dir.c_str());
     return 2;
   }
+  if (options.soak_minutes) return colony::run_soak(options);
   if (options.headless) return colony::run_headless(options);
 #ifdef COLONY_HAS_DESKTOP
   return colony::run_desktop(options);

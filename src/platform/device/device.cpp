@@ -185,6 +185,7 @@ bool Device::open_link(std::string_view url) {
     return false;
   }
   const std::vector<std::string> argv{"xdg-open", std::string(url)};
+  if (link_observer_) link_observer_(argv[1]);
   return spawn_hook_ ? spawn_hook_(argv) : spawn_detached(argv);
 }
 

@@ -176,7 +176,7 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
   SceneLoad* raw = load.get();
   // Headless runs must be repeatable, so there the progress a game sees is paced by
   // frames (see finish_pending_loads) and the worker only reports that it is ready.
-  load->paced_ = options_.headless;
+  load->paced_ = options_.headless || options_.paced_loads;
   load->worker_ = std::thread([raw, path, modules] {
     try {
       if (!raw->paced_) raw->progress_.store(0.1f);
@@ -201,6 +201,13 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
 void Engine::finish_pending_loads() {
   for (size_t i = 0; i < loads_.size();) {
     SceneLoad& load = *loads_[i];
+    // A held-back load whose handle went with whoever asked for it (the menu reloaded
+    // while it waited) can never be allowed: it would keep its parsed scene for good.
+    if (load.ready_.load() && !load.allow_.load() && loads_[i].use_count() == 1) {
+      if (load.worker_.joinable()) load.worker_.join();
+      loads_.erase(loads_.begin() + static_cast<long>(i));
+      continue;
+    }
     if (load.paced_ && load.progress_.load() < kHeldProgress) {
       const float next = std::min(kHeldProgress, load.progress_.load() + kPacedProgressPerFrame);
       // The held value is reached only with the work done: wait for the worker here.

@@ -33,6 +33,9 @@ struct EngineOptions {
   int screen_width = 1280;
   int screen_height = 720;
   bool headless = true;
+  // Background loads advance per frame, not with the work, as headless: a recorded
+  // desktop session replays with its scenes arriving at the same frames.
+  bool paced_loads = false;
 };
 
 // Where the programs keep data they bake: $XDG_CACHE_HOME/colony, else
