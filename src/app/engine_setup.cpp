@@ -17,6 +17,7 @@ EngineOptions engine_options_from(const ProgramOptions& options) {
   EngineOptions out;
   out.assets_dir = options.assets_dir;
   out.prefs_path = options.prefs_path;
+  out.cache_dir = default_cache_dir();
   out.seed = options.seed;
   out.screen_width = options.width;
   out.screen_height = options.height;

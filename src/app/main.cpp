@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "app/headless.h"
@@ -17,7 +18,7 @@
 #define COLONY_DEFAULT_ASSETS "assets"
 #endif
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   colony::ProgramOptions options;
   options.assets_dir = COLONY_DEFAULT_ASSETS;
   CLI::App app{"Colony"};
@@ -68,4 +69,16 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "colony: this build has no desktop program; use --headless\n");
   return 2;
 #endif
+}
+
+// Whatever escapes is reported by name rather than ending the program without a word.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "colony: stopped by an unknown error\n");
+  }
+  return 1;
 }

@@ -60,9 +60,9 @@ void observe(FramePhase phase) {
 }
 
 // Phases where level 0's own content still allocates, reported but not failed: the
-// physics world's contact collection (reworked on its own), and the game's spawning
-// (the turret's shells are new objects) and per-frame 23-second routines of the random
-// movers, whose number grows for 23 seconds. Each goes from this list once it is done.
+// game's spawning (the turret's shells are new objects, with new bodies and contacts in
+// the physics world) and the random movers' per-frame 23-second routines, whose number
+// grows for 23 seconds. A phase goes from this list once its content allocates nothing.
 constexpr std::array<FramePhase, 4> kStillAllocating = {FramePhase::Physics, FramePhase::Updates, FramePhase::Routines,
                                                         FramePhase::LateUpdates};
 

@@ -123,12 +123,12 @@ void AdService::close() {
   }
   const bool early = script_.show_seconds && showing_->elapsed < *script_.show_seconds;
   ShowResult result = ShowResult::Finished;
-  const bool unearned =
-      showing_->ad.network != AdNetwork::VideoAds && showing_->ad.kind == AdKind::Rewarded && !script_.rewarded_earns;
-  if (early || unearned) {
+  if (early) {  // NOLINT(bugprone-branch-clone): skipped early, or below for an unearned reward
     result = ShowResult::Skipped;
   } else if (showing_->ad.network == AdNetwork::VideoAds) {
     result = script_.video_result;
+  } else if (showing_->ad.kind == AdKind::Rewarded && !script_.rewarded_earns) {
+    result = ShowResult::Skipped;
   }
   finish_showing(result);
 }

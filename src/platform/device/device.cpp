@@ -57,6 +57,7 @@ std::string printable(std::string_view text) {
 
 bool spawn_detached(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/assets/asset_error.h"
 #include "platform/debug/debug_draw.h"
@@ -203,6 +204,17 @@ void Engine::step(float real_dt) {
   phase(FramePhase::Loading);
   finish_pending_loads();
   phase(FramePhase::Done);
+}
+
+std::filesystem::path default_cache_dir() {
+  // Relative values are ignored, as the XDG base directory rules ask.
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  if (cache_home != nullptr && *cache_home != '\0' && std::filesystem::path(cache_home).is_absolute()) {
+    return std::filesystem::path(cache_home) / "colony";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".cache" / "colony";
+  return {};
 }
 
 void Engine::load_scene(int build_index) {
