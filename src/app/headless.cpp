@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "app/engine_setup.h"
 #include "app/script_player.h"
@@ -39,6 +40,8 @@ int run_headless(const ProgramOptions& options) {
                                                : kDefaultFrames;
     double real_time = 0.0;
     double next_watch = 0.0;
+    // A path that never names an object is a mistake in the command, not an empty trace.
+    std::vector<bool> watch_found(options.watch_paths.size(), false);
     for (long long i = 0; i < frames; ++i) {
       if (!player.feed(real_time)) break;
       if (quit_requested()) break;
@@ -47,13 +50,21 @@ int run_headless(const ProgramOptions& options) {
       real_time += options.dt;
       if (!options.watch_paths.empty() && real_time >= next_watch) {
         next_watch += kWatchInterval;
-        for (const std::string& path : options.watch_paths) {
+        for (size_t w = 0; w < options.watch_paths.size(); ++w) {
+          const std::string& path = options.watch_paths[w];
           if (GameObject* object = engine.scene().find(path)) {
+            watch_found[w] = true;
             const Vec3 p = object->transform().position();
             Trace::position(path, p.x, p.y, p.z);
           }
         }
       }
+    }
+    for (size_t w = 0; w < options.watch_paths.size(); ++w) {
+      if (watch_found[w]) continue;
+      std::fprintf(stderr, "colony: --watch %s: no object at this path in any frame of the run\n",
+                   options.watch_paths[w].c_str());
+      status = 2;
     }
   } catch (const AssetError& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());
