@@ -1,5 +1,6 @@
 #include "app/render/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -134,10 +135,32 @@ bool Window::poll(std::vector<SDL_Event>& events) {
   return open;
 }
 
+// Full screen is a borderless window over the whole display, not SDL's full-screen mode:
+// where no window manager honours that request, SDL reports the display's size for a
+// window that kept its own, and the picture is laid out for the wrong size and cropped.
+// A plain move and resize is done by the window system itself, so the window has the
+// size SDL reports either way.
 void Window::toggle_fullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    spdlog::warn("could not switch full screen: {}", SDL_GetError());
+  if (!fullscreen_) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+      spdlog::warn("could not switch full screen: {}", SDL_GetError());
+      return;
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window_);
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    fullscreen_ = true;
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    fullscreen_ = false;
+  }
 }
 
 void Window::set_vsync(bool on) {

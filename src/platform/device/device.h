@@ -24,6 +24,10 @@ class Device {
   bool open_link(std::string_view url);
   // Replaces starting the opener (tests capture the argument vector here).
   void set_spawn_hook(SpawnHook hook) { spawn_hook_ = std::move(hook); }
+  // Links that could not be opened since the last call, each with a sentence for the
+  // player: refused, the opener missing, or the opener finding no browser (which comes
+  // in later, when it exits). The programs show them; nothing fails silently.
+  std::vector<std::string> take_link_failures();
 
   // Whether the machine has a default route, unless an override is set
   // (headless runs and tests decide it themselves).
@@ -40,7 +44,7 @@ class Device {
   bool keep_awake() const { return keep_awake_; }
 
   // Back to a freshly started device (between tests).
-  void reset() { *this = Device(); }
+  void reset();
 
  private:
   std::function<void()> vibrate_hook_;
@@ -50,6 +54,9 @@ class Device {
   bool quit_requested_ = false;
   bool keep_awake_ = false;
 };
+
+// A link the opener could not open, reported from any thread.
+void report_link_failure(std::string message);
 
 // The process-wide device.
 Device& device();
