@@ -22,6 +22,7 @@
 #include "app/scene_renderer.h"
 #include "app/script_player.h"
 #include "app/sdl_input.h"
+#include "core/pref_keys.h"
 #include "platform/ads/ad_service.h"
 #include "platform/assets/asset_error.h"
 #include "platform/consent/consent_dialog.h"
@@ -522,7 +523,7 @@ int run_desktop(const ProgramOptions& options) {
     running = std::make_unique<Engine>(engine_options);
     Engine& engine = *running;
     configure_services(engine, /*desktop=*/true);
-    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
     Desktop desktop(options, *window, std::move(script));
     status = desktop.run(engine);

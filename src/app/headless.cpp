@@ -6,6 +6,7 @@
 
 #include "app/engine_setup.h"
 #include "app/script_player.h"
+#include "core/pref_keys.h"
 #include "platform/assets/asset_error.h"
 #include "platform/debug/log.h"
 #include "platform/debug/trace.h"
@@ -32,7 +33,7 @@ int run_headless(const ProgramOptions& options) {
     running = std::make_unique<Engine>(engine_options);
     Engine& engine = *running;
     configure_services(engine, /*desktop=*/false);
-    if (options.level) engine.prefs().set_int("Lvl", *options.level);
+    if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
     ScriptPlayer player(std::move(script), options.script_path);
     const long long frames = options.frames    ? *options.frames

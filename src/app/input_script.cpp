@@ -6,6 +6,7 @@
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/json_file.h"
+#include "platform/input/input.h"
 #include "platform/input/key.h"
 
 namespace colony {
@@ -61,7 +62,7 @@ std::vector<ScriptEvent> parse_input_script(const std::string& text, const std::
       const std::string vplace = place + "/" + k.key;
       switch (k.kind) {
         case ScriptEvent::Kind::Axis:
-          if (!v->is_string() || (v->get<std::string>() != "Horizontal" && v->get<std::string>() != "Vertical"))
+          if (!v->is_string() || axis_index(v->get<std::string>()) < 0)
             throw AssetError(file_name, vplace, "expected \"Horizontal\" or \"Vertical\"");
           event.name = v->get<std::string>();
           if (auto value = e.find("value");

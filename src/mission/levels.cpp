@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
+#include "companions/team.h"
 #include "core/pref_keys.h"
-#include "core/team.h"
+#include "core/tags.h"
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/reflect.h"
@@ -14,10 +15,6 @@
 namespace colony {
 
 namespace {
-
-constexpr std::string_view kFoodTag = "pick";
-constexpr std::string_view kEnemyTag = "enemy";
-constexpr std::string_view kClanMemberTag = "Clan_member";
 
 constexpr const char* kText0 = "Eat Something to gain health";
 constexpr const char* kText1 = "Find your Queen";
@@ -113,7 +110,7 @@ void Levels::awake() {
   Queen_dead = false;
   Local_Location = Cube_for_location->transform().local_position();
   Location = Cube_for_location->transform().position();
-  Food = refs_of(scene().find_all_with_tag(kFoodTag));
+  Food = refs_of(scene().find_all_with_tag(tags::kPick));
   const int level = prefs::Lvl.get();
   for (size_t i = 0; i < Plyr_Pos.size(); ++i)
     if (static_cast<int>(i) == level)
@@ -181,7 +178,7 @@ void Levels::set_up_level(int level) {
         team_of(Clan_2).IsWith_Player = true;
       }
       Lvl_Cntr = 0;
-      Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+      Enemies = refs_of(scene().find_all_with_tag(tags::kEnemy));
       Enemy_counter = static_cast<int>(Enemies.size());
       if (level == 4)
         Objective->set_text(kKillPrefix + std::to_string(Enemy_counter) + kKillSuffix);
@@ -210,7 +207,7 @@ void Levels::update() {
   check_queen();
   // The objective marker: updated until it is hidden, and never shown again after.
   if (!Obj_Contrl_Bool) update_marker();
-  Food = refs_of(scene().find_all_with_tag(kFoodTag));
+  Food = refs_of(scene().find_all_with_tag(tags::kPick));
   Dist_queen = distance_between(Player, Queen);
   Lvl_Check = prefs::Lvl.get();
   check_goal(prefs::Lvl.get());
@@ -271,7 +268,7 @@ void Levels::check_goal(int level) {
       break;
     case 4: {
       if (distance_between(Player, Obj_object) < 5.0f && Lvl_Cntr == 0) hide_marker();
-      Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+      Enemies = refs_of(scene().find_all_with_tag(tags::kEnemy));
       const int n = static_cast<int>(Enemies.size());
       // The count only goes down: enemies that appear later do not raise it.
       if (n < Enemy_counter && Lvl_Cntr == 0) {
@@ -299,7 +296,7 @@ void Levels::check_goal(int level) {
 // Levels 5 and 6. The rescue starts only when the count drops to 0 from a larger
 // remembered one, so a level that starts without enemies never advances.
 void Levels::rescue_step(const Ref<GameObject>& captive, int level) {
-  Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+  Enemies = refs_of(scene().find_all_with_tag(tags::kEnemy));
   const int n = static_cast<int>(Enemies.size());
   if (n < Enemy_counter && Lvl_Cntr == 0) {
     Enemy_counter = n;
@@ -312,7 +309,7 @@ void Levels::rescue_step(const Ref<GameObject>& captive, int level) {
     Team& team = team_of(captive);
     team.set_enabled(true);
     team.IsWith_Player = true;
-    captive->set_tag(std::string(kClanMemberTag));
+    captive->set_tag(std::string(tags::kClan_member));
     Objective->set_text(kTextRescued);
     if (level == 6) element(Objectives_, level) = Queen;
   }
@@ -376,7 +373,7 @@ void Levels::update_marker() {
 
 void Levels::spawn_waves(int level) {
   if (level == 7) {
-    Enemies = refs_of(scene().find_all_with_tag(kEnemyTag));
+    Enemies = refs_of(scene().find_all_with_tag(tags::kEnemy));
     if (!Can_create && Cntr_enmy <= kLevel7MaxSpawnIndex) {
       Can_create = true;
       Cntr_enmy = Cntr_enmy + 1;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/level_outcome.h"
 #include "platform/audio/audio_source.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
@@ -14,7 +15,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 
-class Playscreen : public Component {
+class Playscreen : public Component, public LevelOutcome {
  public:
   // Screen numbers with a meaning; other numbers only show their panel.
   static constexpr int kPlaying = 0;
@@ -41,6 +42,7 @@ class Playscreen : public Component {
   // The outcome request: back to playing now, then Failed (Check true) or Cleared
   // (Check false) after Ti seconds of game time. Every request is carried out.
   void _Screen(bool Check, float Ti);
+  void request_outcome(bool failed, float delay) override { _Screen(failed, delay); }
   void Restart();
   void Clear();
   void Home();

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "core/enemy_script.h"
-#include "core/health.h"
+#include "companions/team.h"
+#include "core/level_outcome.h"
 #include "core/pref_keys.h"
-#include "core/team.h"
-#include "mission/playscreen.h"
+#include "core/tags.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_clip_codec.h"
 #include "platform/debug/log.h"
@@ -22,8 +21,6 @@
 namespace colony {
 
 namespace {
-constexpr std::string_view kPickTag = "pick";
-constexpr std::string_view kEnemyTag = "enemy";
 constexpr std::string_view kAttackBool = "Attack";
 constexpr float kStartHealth = 200.0f;
 constexpr float kDeathHealth = 5.0f;
@@ -98,9 +95,9 @@ void Player_control::update() {
   Phealthbar->set_fill_amount(Health / maxhealth);
   if (!Player_dead && Health <= kDeathHealth) {
     Player_dead = true;
-    Playscreen* screens = scene().find_component<Playscreen>();
-    if (!screens) throw_missing_reference(typeid(Playscreen));
-    screens->_Screen(true, kDeathScreenDelay);
+    LevelOutcome* screens = scene().find_component<LevelOutcome>();
+    if (!screens) throw_missing_reference(typeid(LevelOutcome));
+    screens->request_outcome(true, kDeathScreenDelay);
   }
   sense();
   if (!can_pick && Object_picked) {
@@ -125,11 +122,11 @@ void Player_control::sense() {
     if (!hit) continue;
     hitt = RayHitRecord::from(*hit);
     GameObject& object = *hit->object;
-    if (object.compare_tag(kPickTag)) {
+    if (object.compare_tag(tags::kPick)) {
       Pick_Btn->set_active(true);
       if (can_pick) pick(object);
     }
-    if (object.compare_tag(kPickTag)) {
+    if (object.compare_tag(tags::kPick)) {
       Eat_btn->set_active(true);
       if (eat) {
         Eat_object = object;
@@ -164,7 +161,7 @@ void Player_control::strike() {
     if (!hit) continue;
     hitt = RayHitRecord::from(*hit);
     GameObject& enemy = *hit->object;
-    if (!enemy.compare_tag(kEnemyTag) || firerate) continue;
+    if (!enemy.compare_tag(tags::kEnemy) || firerate) continue;
     firerate = true;
     Transform& self = transform();
     self.set_rotation(look_rotation(hitt.transform().position() - self.position(), kWorldUp));
@@ -173,12 +170,12 @@ void Player_control::strike() {
     // "enemy" without the ground enemy's record, or one without its health bar) must
     // not leave the attack switched off for good.
     start_routine(Waitforfire());
-    Enemy_Script* record = enemy.get_component<Enemy_Script>();
+    Damageable* record = damageable_on(enemy);
     if (!record) {
-      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no Enemy_Script");
+      log::warning("Player_control: " + enemy.path() + " is tagged \"enemy\" but has no damage call");
       continue;
     }
-    record->power(kStrikeDamage);
+    record->apply_damage(kStrikeDamage);
   }
 }
 
@@ -226,7 +223,10 @@ void Player_control::Select_member() {
   member.IsWith_Player = !member.IsWith_Player;
 }
 
-void Player_control::Power(float damage) { take_damage(Health, maxhealth, Phealthbar, damage); }
+void Player_control::Power(float damage) {
+  Health -= damage;
+  show_health(Phealthbar, Health, maxhealth);
+}
 
 COLONY_REGISTER_COMPONENT(Player_control)
 

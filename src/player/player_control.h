@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/damageable.h"
 #include "platform/audio/audio_source.h"
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
@@ -18,7 +19,7 @@ class GameObject;
 class Image;
 class LocomotionBody;
 
-class Player_control : public Component {
+class Player_control : public Component, public Damageable {
  public:
   Ref<Image> Phealthbar;
   std::vector<Ref<GameObject>> Spiders_Player;
@@ -63,6 +64,11 @@ class Player_control : public Component {
   void Player_follow_btn();
   // The damage call of the shared health record.
   void Power(float damage);
+
+  void apply_damage(float damage) override { Power(damage); }
+  float current_health() const override { return Health; }
+  float maximum_health() const override { return maxhealth; }
+  const Ref<Image>& health_bar() const override { return Phealthbar; }
 
   static void reflect(TypeBuilder<Player_control>& t);
 

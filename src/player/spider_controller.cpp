@@ -7,11 +7,6 @@
 
 namespace colony {
 
-namespace {
-constexpr std::string_view kHorizontal = "Horizontal";
-constexpr std::string_view kVertical = "Vertical";
-}  // namespace
-
 void SpiderController::reflect(TypeBuilder<SpiderController>& t) {
   t.field("spider", &SpiderController::spider);
   t.field("smoothCam", &SpiderController::smoothCam);
@@ -22,8 +17,8 @@ Vec3 SpiderController::getInput() {
   const Vec3 up = body.up();
   const Vec3 right = body.right();
   const Transform& view = smoothCam->camera_target();
-  const Vec3 forward_part = normalize_or_zero(project_on_plane(view.forward(), up)) * Input::axis(kVertical);
-  const Vec3 side_part = normalize_or_zero(project_on_plane(view.right(), up)) * Input::axis(kHorizontal);
+  const Vec3 forward_part = normalize_or_zero(project_on_plane(view.forward(), up)) * Input::axis(kVerticalAxis);
+  const Vec3 side_part = normalize_or_zero(project_on_plane(view.right(), up)) * Input::axis(kHorizontalAxis);
   Vec3 v = forward_part + side_part;
   // Tilts the joystick direction from the body's plane onto the ground's, for a body
   // not yet aligned with a wall it is stepping onto.

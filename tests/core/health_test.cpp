@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/enemy_script.h"
-#include "core/floating_enemy.h"
-#include "core/health.h"
-#include "core/team.h"
+#include "combat/enemy_script.h"
+#include "combat/floating_enemy.h"
+#include "companions/team.h"
+#include "core/damageable.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/image.h"
 #include "player/player_control.h"
@@ -121,6 +121,27 @@ TEST_P(DamageCallTest, WithoutABarHealthStillFallsAndTheCallEnds) {
   EXPECT_FLOAT_EQ(s.health(), 75);
 }
 
+// A ray or contact reaches the creature's damage call through the shared contract, on
+// the object it hit; a collider on a child reaches it only by looking upwards.
+TEST_P(DamageCallTest, TheSharedContractReachesTheCreaturesOwnDamageCall) {
+  const Subject s = GetParam().make(creature_, &bar_, 80, 100);
+  GameObject& limb = world_.object("Limb");
+  limb.set_parent(&creature_);
+
+  Damageable* record = damageable_on(creature_);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(damageable_on(limb), nullptr);
+  EXPECT_EQ(damageable_on_or_above(limb), record);
+  EXPECT_EQ(damageable_on_or_above(world_.object("Rock")), nullptr);
+
+  record->apply_damage(30);
+  EXPECT_FLOAT_EQ(s.health(), 50);
+  EXPECT_FLOAT_EQ(record->current_health(), 50);
+  EXPECT_FLOAT_EQ(record->maximum_health(), 100);
+  EXPECT_EQ(record->health_bar().get(), &bar_);
+  EXPECT_FLOAT_EQ(bar_.fill_amount(), 0.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Creatures, DamageCallTest, ::testing::ValuesIn(kCreatures),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -157,7 +178,8 @@ TEST(HealthRecord, ASceneSetsTheRecordAndADamageCallByNameLands) {
        "components": [{"type": "Team", "Health": 40, "Maxhealth": 80, "Phealthbar": "Bar", "IsWith_Player": true}]},
       {"name": "Ant", "tag": "enemy",
        "components": [{"type": "Enemy_Script", "health": 60, "maxhealth": 120, "healthbar": "Bar",
-                       "attack_distance": 12}]},
+                       "attack_distance": 12}],
+       "children": [{"name": "Canvas"}]},
       {"name": "Wasp", "components": [{"type": "floating_enemy", "health": 90, "healthbar": "Bar"}]}]})");
   GameObject* queen = world.scene().find("Queen");
   GameObject* ant = world.scene().find("Ant");

@@ -30,6 +30,7 @@ struct Game {
   double seconds;
   int lock;  // "Lock" in the store before the run
   std::vector<Step> steps;
+  std::vector<json> never = {};  // events that must not appear anywhere in the trace
 };
 
 void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
@@ -64,6 +65,7 @@ json scene(int index) { return {{"event", "scene"}, {"build_index", index}}; }
 json pref(const char* key, double value) { return {{"event", "pref"}, {"key", key}, {"value", value}}; }
 json shown(const char* path) { return {{"event", "active"}, {"path", path}, {"active", true}}; }
 json text(const char* path, const char* value) { return {{"event", "text"}, {"path", path}, {"text", value}}; }
+json death(const char* path) { return {{"event", "death"}, {"path", path}}; }
 json ad(const char* asked) { return {{"event", "ad"}, {"asked", std::string(asked) + "*"}}; }
 
 // The menu part every game starts with: the level button, the loading panel up to
@@ -139,6 +141,8 @@ TEST_P(EndToEnd, PlaysThroughInOrder) {
     }
     ++at;
   }
+  for (const json& line : trace)
+    for (const json& banned : g.never) EXPECT_FALSE(matches(line, banned)) << "must not happen: " << line.dump();
   std::filesystem::remove_all(folder);
 }
 
@@ -154,6 +158,38 @@ INSTANTIATE_TEST_SUITE_P(
             "level3_feed_queen", "level3_feed_queen.json", 50.0, 3,
             concat(enter_level(3), concat({{"the objective", text("HUD/Screens/Play/Objective", "Take food to queen")}},
                                           clear_and_return(4)))},
+        Game{"level2_follow_queen", "level2_follow_queen.json", 45.0, 2,
+             concat(enter_level(2), concat({{"the objective", text("HUD/Screens/Play/Objective",
+                                                                   "Follow queen and save him from enemies")},
+                                            {"the party kills one enemy", death("LevelGroups/Level2/Enemy0")},
+                                            {"and the other", death("LevelGroups/Level2/Enemy1")}},
+                                           clear_and_return(3)))},
+        Game{"level4_kill_enemies", "level4_kill_enemies.json", 35.0, 4,
+             concat(enter_level(4), concat({{"the objective", text("HUD/Screens/Play/Objective", "Kill 3 enimies")},
+                                            {"two left", text("HUD/Screens/Play/Objective", "2 Enemies left")},
+                                            {"one left", text("HUD/Screens/Play/Objective", "1 Enemies left")},
+                                            {"none left", text("HUD/Screens/Play/Objective", "0 Enemies left")}},
+                                           clear_and_return(5)))},
+        Game{"level4_stand_still",
+             "level4_stand_still.json",
+             65.0,
+             4,
+             concat(enter_level(4), {{"the objective", text("HUD/Screens/Play/Objective", "Kill 3 enimies")},
+                                     {"bitten to death: the failure screen", shown("HUD/Screens/Failed")},
+                                     {"the menu again", scene(0)}}),
+             {pref("Lock", 5), shown("HUD/Screens/Cleared"), death("LevelGroups/Level4/Enemy0")}},
+        Game{"level5_rescue", "level5_rescue.json", 60.0, 5,
+             concat(enter_level(5),
+                    concat({{"the objective", text("HUD/Screens/Play/Objective", "Rescue your Clan_member")},
+                            {"its guards are killed: it follows",
+                             text("HUD/Screens/Play/Objective", "Queen is waiting for you")}},
+                           clear_and_return(6)))},
+        Game{"level6_rescue", "level6_rescue.json", 65.0, 6,
+             concat(enter_level(6),
+                    concat({{"the objective", text("HUD/Screens/Play/Objective", "Rescue your another Clan_member")},
+                            {"its guards are killed: it follows",
+                             text("HUD/Screens/Play/Objective", "Queen is waiting for you")}},
+                           clear_and_return(7)))},
         Game{"pause_and_restart", "pause_and_restart.json", 40.0, 0,
              concat(enter_level(0),
                     {{"the pause stops time", {{"event", "timescale"}, {"value", 0}}},

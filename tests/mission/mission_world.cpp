@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
 #include "core/pref_keys.h"
 #include "platform/camera/camera.h"
+#include "platform/navmesh/nav_mesh_agent.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 
 namespace colony::test {
@@ -124,7 +126,11 @@ GameObject& MissionWorld::tagged(const char* name, const char* tag, Vec3 positio
 
 GameObject& MissionWorld::companion(const char* name, const char* tag, Vec3 position) {
   GameObject& object = tagged(name, tag, position, nullptr);
-  world.add<Team>(object);
+  // A companion with what its own step needs: its bar, and its agent, which it
+  // switches on itself 4 s after it is created.
+  Image& bar = world.add<Image>(world.object("Bar", &object));
+  world.add<NavMeshAgent>(object).set_enabled(false);
+  world.add<Team>(object).Phealthbar = &bar;
   return object;
 }
 

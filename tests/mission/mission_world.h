@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/team.h"
+#include "companions/team.h"
 #include "mission/levels.h"
 #include "mission/playscreen.h"
 #include "platform/audio/audio_source.h"

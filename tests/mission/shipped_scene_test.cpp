@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
 #include "core/pref_keys.h"
-#include "core/team.h"
+#include "companions/team.h"
 #include "mission/levels.h"
 #include "mission/playscreen.h"
 #include "platform/input/input_module.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/enemy_script.h"
+#include "combat/enemy_script.h"
 #include "core/pref_keys.h"
-#include "core/team.h"
+#include "companions/team.h"
 #include "mission/playscreen.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_backend.h"

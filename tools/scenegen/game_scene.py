@@ -49,7 +49,7 @@ FOOD3 = on_ground(126.0, 0.35, 164.0)  # level 3's food, between its start and t
 STARTS = [on_ground(x, 0.6, z) for x, z in [
     (40.0, 40.0),     # 0: eat something
     (126.0, 168.0),   # 1: find the queen
-    (118.0, 172.0),   # 2: follow the queen
+    (112.0, 172.0),   # 2: follow the queen (west of the nest ring: a straight walk north stays clear of it)
     (126.0, 157.0),   # 3: bring food to the queen
     (200.0, 52.0),    # 4: kill every enemy
     (58.0, 196.0),    # 5: rescue a clan member
@@ -62,7 +62,15 @@ STARTS = [on_ground(x, 0.6, z) for x, z in [
 # the hills, so they are seen from the start.
 CAPTIVE5 = on_ground(66.0, 0.0, 215.0)
 CAPTIVE6 = on_ground(199.0, 0.0, 213.0)
+ENEMIES2 = [(121, 198), (131, 205)]
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
+
+# Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
+# it dies at 15 % of its bar), while one that stands among three of them is bitten to
+# death in about half a minute. Within its reach a player nearer than 8 is bitten, never chased.
+ENEMY_HEALTH = 60.0
+ENEMY_REACH = 4.0
+ENEMY_BITE = 6.0
 
 ROCKS = [  # position (x, z), size (x, y, z), yaw
     ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
@@ -87,6 +95,10 @@ ENEMY = [0.35, 0.05, 0.05, 1]
 QUEEN = [0.85, 0.65, 0.2, 1]
 GUARD = [0.55, 0.35, 0.15, 1]
 CLAN = [0.3, 0.2, 0.1, 1]
+
+# The companions, each with a dead body of its own look.
+COMPANIONS = [("Queen", QUEEN, 1.8), ("Guard0", GUARD, 1.2), ("Guard1", GUARD, 1.2), ("ClanMember", CLAN, 0.9),
+              ("Clan1", CLAN, 0.9), ("Clan2", CLAN, 0.9)]
 
 CHARACTERS = [
     {"color": [0.35, 0.22, 0.12, 1], "size": 1.0},
@@ -158,30 +170,42 @@ def sensors(count=3, angle=20):
     return obj("Sensors", children=out)
 
 
-def companion(name, tag, position, color, size, health, team_fields, agent_enabled=False):
-    fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=10.0,
+def creature_body(color, size):
+    """A creature's drawn body: a child named "Body", so a dead body can take its pose."""
+    return obj("Body", components=[comp("CreatureVisual", color=color, size=size)])
+
+
+def dead_body(name, color, size):
+    """The template a creature leaves when it dies: its bones carry the living creature's
+    child names (the root and "Body"), and it lies in the dead pose."""
+    return obj(name, children=[obj("Body", components=[comp("CreatureVisual", color=color, size=size, dead=True)])])
+
+
+def companion(name, tag, position, color, size, health, team_fields, agent_enabled=False, attack_power=10.0):
+    fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=attack_power,
                   Phealthbar=f"{name}/Canvas/Bar", Ray_rotater=[f"{name}/Sensors/Sensor{i}" for i in range(3)])
     fields.update(team_fields)
     return obj(name, tag=tag, position=list(position), components=[
         comp("Team", **fields),
         comp("NavMeshAgent", enabled=agent_enabled, speed=3.5, stopping_distance=1.5, radius=0.5 * size),
         comp("Animator", states=CREATURE_STATES),
-        comp("CreatureVisual", color=color, size=size),
+        comp("DamageManager", deadbody=[f"#{name}Dead"]),
         comp("CapsuleCollider", radius=0.4 * size, height=1.2 * size, direction=2),
-    ], children=[health_canvas(height=0.9 * size + 0.4), sensors()])
+    ], children=[creature_body(color, size), health_canvas(height=0.9 * size + 0.4), sensors()])
 
 
-def enemy(name, position, path, attack_distance=10.0, health=60.0, yaw=180, active=None):
+def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH, yaw=180, active=None,
+          color=None, size=1.1, dead="#EnemyDead"):
     return obj(name, tag="enemy", position=list(position), rotation=[0, yaw, 0], active=active, components=[
         comp("Enemy_Script", healthbar=f"{path}/Canvas/Bar", health=health, maxhealth=health,
-             attack_distance=attack_distance, attack_power=4.0, firerate=True,
+             attack_distance=attack_distance, attack_power=ENEMY_BITE, firerate=True,
              Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)]),
         comp("NavMeshAgent", speed=3.0, stopping_distance=1.2),
         comp("Animator", states=CREATURE_STATES),
         comp("Rigidbody", is_kinematic=True, use_gravity=False),
-        comp("CreatureVisual", color=ENEMY, size=1.1),
+        comp("DamageManager", deadbody=[dead]),
         comp("CapsuleCollider", radius=0.45, height=1.3, direction=2),
-    ], children=[health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
+    ], children=[creature_body(color or ENEMY, size), health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
 
 
 def food(name, position, radius=0.3, color=FOOD):
@@ -221,7 +245,10 @@ def level_groups():
     # 0: something to eat just ahead of the start, and a berry further off.
     groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
     groups.append([])  # 1: the queen is the goal
-    groups.append([trail(126.0, 185.0, 215.0)])
+    # 2: two enemies wait beside the trail; the queen's party sights them on the way.
+    base = "LevelGroups/Level2"
+    groups.append([trail(126.0, 185.0, 215.0)] + [
+        enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in enumerate(ENEMIES2)])
     # 3: food on the way to the nest, to be carried the rest of the way. It lies on the
     # nest's rise, so a flat leaf under it keeps it from rolling back down the slope.
     groups.append([leaf("Leaf3", FOOD3, 0.3), food("Food3", FOOD3)])
@@ -244,12 +271,12 @@ def templates():
              ("EnemyWasp", [0.7, 0.6, 0.1, 1], 0.9)]
     out = []
     for name, color, size in kinds:
-        e = enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size)
-        for c in e["components"]:
-            if c["type"] == "CreatureVisual":
-                c["color"] = color
-                c["size"] = size
-        out.append(e)
+        out.append(enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size, color=color,
+                         size=size, dead=f"#{name}Dead"))
+        out.append(dead_body(f"{name}Dead", color, size))
+    out.append(dead_body("EnemyDead", ENEMY, 1.1))
+    for name, color, size in COMPANIONS:
+        out.append(dead_body(f"{name}Dead", color, size))
     return out
 
 

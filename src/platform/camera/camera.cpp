@@ -9,7 +9,6 @@
 namespace colony {
 namespace {
 
-constexpr std::string_view kMainCameraTag = "MainCamera";
 constexpr float kMinDepth = 1e-6f;
 
 }  // namespace

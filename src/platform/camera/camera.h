@@ -3,6 +3,8 @@
 // axis (+z), up along its up axis, with a vertical field of view in degrees and the
 // aspect of the screen.
 
+#include <string_view>
+
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 
@@ -10,6 +12,9 @@ namespace colony {
 
 template <class T>
 class TypeBuilder;
+
+// The tag of the main camera.
+inline constexpr std::string_view kMainCameraTag = "MainCamera";
 
 class Camera : public Component {
  public:

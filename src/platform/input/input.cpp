@@ -23,8 +23,7 @@ Touch Input::touch(int index) {
 float Input::axis(std::string_view name) {
   const InputModule* m = InputModule::current();
   if (!m) {
-    if (name != "Horizontal" && name != "Vertical")
-      throw std::invalid_argument("no input axis \"" + std::string(name) + "\"");
+    if (axis_index(name) < 0) throw std::invalid_argument("no input axis \"" + std::string(name) + "\"");
     return 0.0f;
   }
   return m->axis(name);

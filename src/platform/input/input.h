@@ -11,6 +11,12 @@
 
 namespace colony {
 
+// The two virtual axes, by name.
+inline constexpr std::string_view kHorizontalAxis = "Horizontal";
+inline constexpr std::string_view kVerticalAxis = "Vertical";
+// 0 for the horizontal axis, 1 for the vertical one, -1 for any other name.
+constexpr int axis_index(std::string_view name) { return name == kHorizontalAxis ? 0 : name == kVerticalAxis ? 1 : -1; }
+
 class Input {
  public:
   // Fingers on the screen this frame, those lifted this frame included.

@@ -6,6 +6,7 @@
 
 #include "platform/debug/log.h"
 #include "platform/engine/engine.h"
+#include "platform/input/input.h"
 #include "platform/input/joystick.h"
 #include "platform/ui/ui_system.h"
 
@@ -39,9 +40,10 @@ InputModule::~InputModule() {
 InputModule* InputModule::current() { return g_input; }
 
 void InputModule::scripted_axis(std::string_view name, float value) {
-  if (name != "Horizontal" && name != "Vertical")
+  const int which = axis_index(name);
+  if (which < 0)
     throw std::invalid_argument("no input axis \"" + std::string(name) + "\" (there are Horizontal and Vertical)");
-  queue_event(EventKind::ScriptAxis, name == "Horizontal" ? 0 : 1, Vec2(value));
+  queue_event(EventKind::ScriptAxis, which, Vec2(value));
 }
 
 void InputModule::press_control(std::string path) {
@@ -85,12 +87,8 @@ Vec2 InputModule::dead_zoned(Vec2 stick) {
 }
 
 float InputModule::axis(std::string_view name) const {
-  int which = 0;
-  if (name == "Horizontal")
-    which = 0;
-  else if (name == "Vertical")
-    which = 1;
-  else
+  const int which = axis_index(name);
+  if (which < 0)
     throw std::invalid_argument("no input axis \"" + std::string(name) + "\" (there are Horizontal and Vertical)");
 
   float value = 0.0f;

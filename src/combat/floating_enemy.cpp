@@ -1,6 +1,5 @@
-#include "core/floating_enemy.h"
+#include "combat/floating_enemy.h"
 
-#include "core/health.h"
 #include "platform/scene/reflect.h"
 
 namespace colony {
@@ -13,7 +12,10 @@ void floating_enemy::reflect(TypeBuilder<floating_enemy>& t) {
 
 void floating_enemy::awake() { maxhealth = health; }
 
-void floating_enemy::power(float damage) { take_damage(health, maxhealth, healthbar, damage); }
+void floating_enemy::power(float damage) {
+  health -= damage;
+  show_health(healthbar, health, maxhealth);
+}
 
 COLONY_REGISTER_COMPONENT(floating_enemy)
 

@@ -1,6 +1,7 @@
 #pragma once
 // The flying enemy's part of the shared health record.
 
+#include "core/damageable.h"
 #include "platform/scene/component.h"
 #include "platform/ui/image.h"
 
@@ -9,7 +10,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 
-class floating_enemy : public Component {
+class floating_enemy : public Component, public Damageable {
  public:
   static void reflect(TypeBuilder<floating_enemy>& t);
 
@@ -23,6 +24,11 @@ class floating_enemy : public Component {
   void power(float damage);
 
   float max_health() const { return maxhealth; }
+
+  void apply_damage(float damage) override { power(damage); }
+  float current_health() const override { return health; }
+  float maximum_health() const override { return maxhealth; }
+  const Ref<Image>& health_bar() const override { return healthbar; }
 
  private:
   float maxhealth = 0.0f;
