@@ -19,14 +19,21 @@ void WorldBounds::reflect(TypeBuilder<WorldBounds>& t) {
 }
 
 Vec3 WorldBounds::keep(uint64_t key, Vec3 position, bool standing, bool& put_back) {
-  Kept& kept = kept_[key];
+  const auto [entry, is_new] = kept_.try_emplace(key);
+  Kept& kept = entry->second;
   kept.frame = frame_;
+  // Until it has stood somewhere, the place it was first seen (where the scene or a
+  // copy put it) is the safe one.
+  if (is_new && position.y >= fall_below) {
+    kept.safe = position;
+    kept.has_safe = true;
+  }
   const float low_x = area_min.x + margin, high_x = std::max(low_x, area_max.x - margin);
   const float low_z = area_min.y + margin, high_z = std::max(low_z, area_max.y - margin);
   put_back = false;
   if (position.y < fall_below) {
     put_back = true;
-    // Never seen safe (it came in falling): straight up from where it is, inside the edge.
+    // Never seen above the world: straight up from where it is, inside the edge.
     const Vec3 safe = kept.has_safe
                           ? kept.safe
                           : Vec3(std::clamp(position.x, low_x, high_x), 0.0f, std::clamp(position.z, low_z, high_z));

@@ -75,6 +75,23 @@ TEST_F(WorldBoundsTest, ACreatureBelowTheWorldComesBackWhereItLastStood) {
   EXPECT_NEAR(p.y, 0.25f, 0.05f) << "back on the floor";
 }
 
+// One that has never stood anywhere goes back to where it was first seen.
+TEST_F(WorldBoundsTest, ACreatureThatNeverStoodComesBackWhereItAppeared) {
+  LocomotionBody& body = creature({5.0f, 3.0f, 6.0f});
+  body.set_ground_check(false);
+  world.frames(1);
+  body.transform().set_position({5.0f, -6.0f, 6.0f});
+  world.frames(1);
+  EXPECT_EQ(bounds->put_back_count(), 1);
+  const Vec3 p = body.transform().position();
+  EXPECT_NEAR(p.x, 5.0f, 0.1f);
+  EXPECT_NEAR(p.z, 6.0f, 0.1f);
+  EXPECT_GT(p.y, 2.5f) << "where it appeared, not inside the ground";
+  body.set_ground_check(true);
+  world.seconds(2.0f);
+  EXPECT_NEAR(body.transform().position().y, 0.25f, 0.05f);
+}
+
 TEST_F(WorldBoundsTest, ALooseBallBelowTheWorldComesBackAtRest) {
   GameObject& ball = world.object("Ball");
   ball.set_active(false);
