@@ -241,7 +241,7 @@ TEST_F(SceneFile, NestingIsRefusedPastItsLimitInsteadOfOverflowingTheStack) {
     ADD_FAILURE() << "loaded";
   } catch (const AssetError& e) {
     EXPECT_THAT(e.what(), HasSubstr("deep.json"));
-    EXPECT_THAT(e.place(), HasSubstr("line 1, column "));
+    EXPECT_EQ(e.place(), "line 1, column 1728") << "the 129th opening bracket";
     EXPECT_THAT(e.what(), HasSubstr("more than 128 levels deep"));
   }
   // 63 objects deep is 128 levels: the deepest allowed.
@@ -251,6 +251,13 @@ TEST_F(SceneFile, NestingIsRefusedPastItsLimitInsteadOfOverflowingTheStack) {
   for (int i = 1; i < 62; ++i) deepest += "/N";
   EXPECT_NE(roots[0]->find(deepest), nullptr) << "the 63rd object is there";
   EXPECT_THROW(world.load_text(chain(64), "deep.json"), AssetError);
+
+  // Brackets inside strings, an escaped quote among them, are text, not nesting.
+  const std::string brackets(300, '[');
+  const std::vector<GameObject*> text = world.load_text(
+      R"({"format": 1, "objects": [{"name": "T", "tag": "\"{)" + brackets + R"(\"{"}]})", "strings.json");
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0]->tag(), "\"{" + brackets + "\"{");
 }
 
 TEST_F(SceneFile, FilesNamedByTheSceneStayInsideTheAssetsFolder) {
