@@ -121,6 +121,20 @@ TEST_F(InputLayer, KeyboardAndControllerAddToTheJoystickClamped) {
   EXPECT_THROW(Input::axis("Jump"), std::invalid_argument);
 }
 
+// Input scripts hold each axis at a value until they change it.
+TEST_F(InputLayer, ScriptedAxesHoldTheirValues) {
+  input().scripted_axis("Horizontal", -0.5f);
+  input().scripted_axis("Vertical", 0.25f);
+  frame();
+  EXPECT_EQ(axes(), Vec2(-0.5f, 0.25f));
+  frame();
+  EXPECT_EQ(axes(), Vec2(-0.5f, 0.25f));
+  input().scripted_axis("Horizontal", 0.0f);
+  frame();
+  EXPECT_EQ(axes(), Vec2(0.0f, 0.25f));
+  EXPECT_THROW(input().scripted_axis("Sideways", 1.0f), std::invalid_argument);
+}
+
 TEST_F(InputLayer, AHiddenJoystickSilencesEveryAxis) {
   world.load_text(hud_scene());
   GameObject& stick = *world.scene().find("Hud/Stick");
