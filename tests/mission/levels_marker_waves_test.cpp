@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "combat/enemy_script.h"
@@ -57,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Marker,
                                            // Behind: the projection is mirrored, so the side comes from the point.
                                            MarkerCase{"BehindOnTheRight", {40.0f, 0.0f, -50.0f}, kW - kHalf, kH / 2.0f},
                                            MarkerCase{"BehindOnTheLeft", {-40.0f, 0.0f, -50.0f}, kHalf, kH / 2.0f},
+                                           // Mirrored to just left of the middle (x about 578): still the right edge.
+                                           MarkerCase{
+                                               "BehindSlightlyRight", {5.0f, 0.0f, -50.0f}, kW - kHalf, kH / 2.0f},
                                            // Straight behind projects on the middle, which counts as the right half.
                                            MarkerCase{"StraightBehind", {0.0f, 0.0f, -50.0f}, kHalf, kH / 2.0f},
                                            // Level with the camera, beside it: in front, not behind.
@@ -152,6 +156,46 @@ TEST(Waves, Level8SendsTenEnemiesIn95Seconds) {
   }
   m.world.seconds(10.0f);
   EXPECT_EQ(spawned(m).size(), 11u) << "and on without end";
+}
+
+// Each of the four templates and each of the four spawn points comes up in time.
+TEST(Waves, Level8DrawsFromAllFourTemplatesAndPoints) {
+  MissionWorld m;
+  std::vector<Ref<GameObject>> models;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& model = m.world.scene().create_template("Enemy" + std::to_string(i));
+    model.set_tag("enemy");
+    model.add_component<Enemy_Script>().maxhealth = static_cast<float>(i + 1);  // tells them apart
+    models.emplace_back(model);
+  }
+  m.levels->Enmy_last = models;
+  m.start(8);
+  m.world.seconds(400.0f);
+  std::set<int> kinds;
+  std::set<int> points;
+  for (GameObject* e : spawned(m)) {
+    kinds.insert(static_cast<int>(e->get_component<Enemy_Script>()->maxhealth));
+    for (size_t p = 0; p < m.levels->points_last.size(); ++p)
+      if (glm::distance(e->transform().position(), m.levels->points_last[p]->transform().position()) < 1e-3f)
+        points.insert(static_cast<int>(p));
+  }
+  EXPECT_EQ(kinds, (std::set<int>{1, 2, 3, 4}));
+  EXPECT_EQ(points, (std::set<int>{0, 1, 2, 3}));
+}
+
+// Only the first two guards are candidates: a third is never a target.
+TEST(Waves, OnlyTheFirstTwoGuardsComeBeforeTheQueen) {
+  MissionWorld m;
+  GameObject& third = m.world.object("Guard2");
+  m.levels->Queen_Guard.emplace_back(third);
+  m.start(7);
+  m.world.frames(1);
+  m.world.scene().destroy(*m.guard0);
+  m.world.scene().destroy(*m.guard1);
+  m.world.seconds(10.1f);
+  const std::vector<GameObject*> enemies = spawned(m);
+  ASSERT_EQ(enemies.size(), 2u);
+  EXPECT_EQ(enemies[1]->get_component<Enemy_Script>()->Enemy.get(), m.queen);
 }
 
 TEST(Waves, NoEnemyComesWhileTimeStandsStill) {
