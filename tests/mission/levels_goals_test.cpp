@@ -314,7 +314,7 @@ struct DistanceRule {
   const char* name;
   int level;
   float inside;   // just within the bound: the rule applies
-  float outside;  // just beyond it: it does not
+  float outside;  // the bound itself: it does not (the rules compare with "less than")
   // Puts the two objects the rule measures `distance` apart, before the start.
   std::function<void(MissionWorld&, float distance)> arrange;
   // Runs the frames the rule needs and tells whether it applied.
@@ -328,7 +328,7 @@ DistanceRule rescue_rule(const char* name, int level, GameObject* MissionWorld::
   return {name,
           level,
           4.9f,
-          5.1f,
+          5.0f,
           [captive](MissionWorld& m, float d) {
             m.enemy({300.0f, 0.0f, 0.0f});
             (m.*captive)->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f));
@@ -349,38 +349,39 @@ std::vector<DistanceRule> distance_rules() {
     };
   };
   return {
-      {"Level0PlayerNearTheFirstFoodHidesTheMarker", 0, 2.9f, 3.1f,
+      {"Level0PlayerNearTheFirstFoodHidesTheMarker", 0, 2.9f, 3.0f,
        [](MissionWorld& m, float d) { m.food(m.start_points[0]->transform().position() + Vec3(0.0f, 0.0f, d)); },
        first_frame([](MissionWorld& m) { return !m.marker_shown(); })},
       {"Level1PlayerNearTheQueen", 1, 3.9f, 4.0f,
        [](MissionWorld& m, float d) { m.start_points[1]->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f)); },
        first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
-      {"Level2PlayerNearTheQueen", 2, 5.9f, 6.1f,
+      // Offsets along x, where the nest's coordinate is whole: the distances come out exact.
+      {"Level2PlayerNearTheQueen", 2, 5.9f, 6.0f,
        [](MissionWorld& m, float d) {
-         m.start_points[2]->transform().set_position(kNest - Vec3(0.0f, 0.0f, d));
-         m.clear_point->transform().set_position(kNest + Vec3(0.0f, 0.0f, 7.0f));
+         m.start_points[2]->transform().set_position(kNest - Vec3(d, 0.0f, 0.0f));
+         m.clear_point->transform().set_position(kNest + Vec3(7.0f, 0.0f, 0.0f));
        },
        first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
-      {"Level2QueenNearTheClearPoint", 2, 7.9f, 8.1f,
+      {"Level2QueenNearTheClearPoint", 2, 7.9f, 8.0f,
        [](MissionWorld& m, float d) {
-         m.start_points[2]->transform().set_position(kNest - Vec3(0.0f, 0.0f, 5.0f));
-         m.clear_point->transform().set_position(kNest + Vec3(0.0f, 0.0f, d));
+         m.start_points[2]->transform().set_position(kNest - Vec3(5.0f, 0.0f, 0.0f));
+         m.clear_point->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f));
        },
        first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
-      {"Level3PlayerTouchesTheFood", 3, 2.9f, 3.1f,
+      {"Level3PlayerTouchesTheFood", 3, 2.9f, 3.0f,
        [](MissionWorld& m, float d) {
          m.food({40.0f, 0.0f, 30.0f});
          m.start_points[3]->transform().set_position({40.0f, 0.0f, 30.0f - d});
        },
        first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
-      {"Level3FoodNearTheQueen", 3, 2.9f, 3.1f,
+      {"Level3FoodNearTheQueen", 3, 2.9f, 3.0f,
        [](MissionWorld& m, float d) {
-         const Vec3 food_at = kNest + Vec3(0.0f, 0.0f, -d);
+         const Vec3 food_at = kNest + Vec3(d, 0.0f, 0.0f);
          m.food(food_at);
          m.start_points[3]->transform().set_position(food_at + Vec3(0.0f, 0.0f, -1.0f));
        },
        first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 3; })},
-      {"Level4PlayerNearTheSpotHidesTheMarker", 4, 4.9f, 5.1f,
+      {"Level4PlayerNearTheSpotHidesTheMarker", 4, 4.9f, 5.0f,
        [](MissionWorld& m, float d) {
          m.enemy({300.0f, 0.0f, 0.0f});
          m.spot4->transform().set_position(m.start_points[4]->transform().position() + Vec3(0.0f, 0.0f, d));
