@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/locomotion/follow_camera.h"
 #include "platform/locomotion/locomotion_body.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/terrain.h"
 #include "platform/scene/component.h"
 #include "platform/scene/game_object.h"
@@ -77,6 +79,44 @@ void BM_Locomotion_50(benchmark::State& state) {
   state.counters["grounded_at_end"] = grounded;
 }
 BENCHMARK(BM_Locomotion_50)->Unit(benchmark::kMillisecond);
+
+// One follow camera on one creature circling over the hills among walls, its occlusion
+// and fading rays included; the figure is the camera's own step per frame.
+void BM_FollowCamera(benchmark::State& state) {
+  HillyWorld world(1);
+  Scene& scene = world.engine.scene();
+  const Vec3 start = world.bodies[0]->transform().position();
+  // Walls and rocks around the circle the creature walks, so the camera keeps meeting them.
+  for (int i = 0; i < 16; ++i) {
+    const float angle = glm::radians(22.5f * static_cast<float>(i));
+    GameObject& wall = scene.create_object("Wall" + std::to_string(i));
+    const float radius = i % 2 == 0 ? 4.0f : 7.0f;
+    wall.transform().set_position(start + Vec3(std::cos(angle) * radius, 1.0f, std::sin(angle) * radius));
+    wall.transform().set_rotation(angle_axis(22.5f * static_cast<float>(i), kWorldUp));
+    BoxCollider& box = wall.add_component<BoxCollider>();
+    box.size = i % 2 == 0 ? Vec3(3.0f, 3.0f, 0.6f) : Vec3(2.5f, 2.0f, 2.5f);
+    box.refresh();
+  }
+  GameObject& camera_object = scene.create_object("Camera");
+  camera_object.set_active(false);
+  FollowCamera& camera = camera_object.add_component<FollowCamera>();
+  camera.target = world.bodies[0]->game_object();
+  camera.distance = 5.0f;
+  camera.height = 2.2f;
+  camera_object.set_active(true);
+  for (int i = 0; i < 50; ++i) world.engine.step(Time::kDefaultFixedStep);
+  camera.set_enabled(false);
+  int most_rays = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    world.engine.step(Time::kDefaultFixedStep);
+    state.ResumeTiming();
+    camera.late_update();
+    most_rays = std::max(most_rays, camera.rays_last_frame());
+  }
+  state.counters["most_rays_per_frame"] = most_rays;
+}
+BENCHMARK(BM_FollowCamera)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace colony

@@ -37,6 +37,7 @@
 #include "platform/scene/scene.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_system.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 namespace {
@@ -58,11 +59,6 @@ std::string screenshot_name() {
   char name[64];
   std::strftime(name, sizeof name, "colony-%Y%m%d-%H%M%S.png", &local);
   return name;
-}
-
-std::string describe_ad(const ads::ShowingAd& ad) {
-  std::string kind = ad.kind == ads::AdKind::Rewarded ? "Rewarded ad" : "Advertisement";
-  return kind + " (" + ads::to_string(ad.network) + ", " + ad.unit + ")";
 }
 
 // The close control of a full-screen ad: a square in the top right corner.
@@ -118,6 +114,7 @@ class Desktop {
   void apply_device_state();
   void draw(Engine& engine, render::Renderer& renderer);
   void draw_overlays(Engine& engine, render::UiPainter& painter);
+  void draw_vignette(Engine& engine, render::UiPainter& painter);
   bool write_screenshot(const std::string& path);
 
   const ProgramOptions& options_;
@@ -134,7 +131,7 @@ class Desktop {
   // The last link that could not be opened, told to the player for a few seconds.
   std::string link_notice_;
   Clock::time_point link_notice_until_{};
-  bool debug_held_ = false;
+  bool debug_shown_ = false;
   bool screenshot_requested_ = false;
   bool quit_ = false;
   bool cursor_grabbed_ = false;
@@ -254,19 +251,16 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
       if (event.key.keysym.scancode == SDL_SCANCODE_F11) window_.toggle_fullscreen();
       if (event.key.keysym.scancode == SDL_SCANCODE_F12) screenshot_requested_ = true;
-      if (event.key.keysym.scancode == SDL_SCANCODE_F3) debug_held_ = true;
+      // F3 shows the debug overlay until pressed again.
+      if (event.key.keysym.scancode == SDL_SCANCODE_F3) debug_shown_ = !debug_shown_;
     }
-    if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_F3) debug_held_ = false;
     if (event.type == SDL_WINDOWEVENT) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused_ = false;
           // Keys held when the focus went never come up here. A scripted run keeps what
           // its script holds.
-          if (!automated_) {
-            debug_held_ = false;
-            input.release_all();
-          }
+          if (!automated_) input.release_all();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused_ = true;
@@ -327,13 +321,13 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   // Text sizes below are UI units: the painter scales them as it does the scenes' UI.
   const float s = ui_scale(screen);
   painter.set_scale(s);
-  if (const auto banner = ads::ad_service().banner()) {
+  if (ads::ad_service().banner()) {
     // The standard banner's size at the top centre, scaled like the UI (a phone's banner
     // is as wide in points as the UI's reference); the scenes keep that strip free.
     const render::UiRect strip{{w * 0.5f - kBannerWidth * s * 0.5f, h - kBannerHeight * s},
                                {w * 0.5f + kBannerWidth * s * 0.5f, h}};
     painter.panel(strip, {0.96f, 0.96f, 0.92f, 0.95f});
-    painter.text(strip, "Banner ad\n" + banner->unit, 12, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
+    painter.text(strip, "Ad", 14, {0.2f, 0.2f, 0.2f, 1}, render::TextAlign::Center);
   }
   if (const ConsentDialog* dialog = ConsentDialog::showing_dialog()) {
     const ConsentLayout l = consent_layout(screen);
@@ -352,7 +346,7 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   }
   if (const auto ad = ads::ad_service().current_ad()) {
     painter.panel({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.1f, 1.0f});
-    painter.text({{0, h * 0.5f}, {w, h * 0.7f}}, describe_ad(*ad), 40, kWhite, render::TextAlign::Center);
+    painter.text({{0, h * 0.5f}, {w, h * 0.7f}}, "Ad", 40, kWhite, render::TextAlign::Center);
     if (ad->seconds_left)
       painter.text({{0, h * 0.38f}, {w, h * 0.48f}},
                    "Ends in " + std::to_string(static_cast<int>(*ad->seconds_left + 0.99)) + " s", 28,
@@ -372,7 +366,7 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
     painter.panel(band, {0, 0, 0, 0.55f});
     painter.text(band, "Paused while the window is not in focus", 30, kWhite, render::TextAlign::Center);
   }
-  if (debug_held_) {
+  if (debug_shown_) {
     const SceneCounts& counts = scene_renderer_.counts();
     const Time::Clock& clock = engine.clock();
     char lines[512];
@@ -389,14 +383,33 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
   }
 }
 
+void Desktop::draw_vignette(Engine& engine, render::UiPainter& painter) {
+  // The player's creature was hurt: the screen's edges redden for a moment, under the HUD.
+  const Feedback* feedback = engine.scene().find_component<Feedback>();
+  const float strength = feedback ? feedback->vignette() : 0.0f;
+  if (strength <= 0.0f) return;
+  const glm::ivec2 screen = window_.size();
+  const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
+  constexpr int kBands = 6;
+  for (int i = 1; i <= kBands; ++i) {
+    const float band = std::min(w, h) * 0.035f * static_cast<float>(i);
+    const glm::vec4 red{0.8f, 0.05f, 0.03f, 0.11f * strength};
+    painter.panel({{0, 0}, {w, band}}, red);
+    painter.panel({{0, h - band}, {w, h}}, red);
+    painter.panel({{0, band}, {band, h - band}}, red);
+    painter.panel({{w - band, band}, {w, h - band}}, red);
+  }
+}
+
 void Desktop::draw(Engine& engine, render::Renderer& renderer) {
-  scene_renderer_.collect(engine.scene(), debug_held_, frame_);
+  scene_renderer_.collect(engine.scene(), debug_shown_, frame_);
   const glm::ivec2 size = window_.size();
   renderer.draw(frame_, size);
   window_.begin_ui();
   window_.ui().set_scale(ui_scale(size));
   // Under an ad or the terms dialog nothing of the scene's UI is hovered.
   const bool covered = ads::ad_service().current_ad() || ConsentDialog::showing_dialog();
+  draw_vignette(engine, window_.ui());
   scene_renderer_.paint_ui(engine.scene(), window_.ui(), covered ? std::nullopt : input_.mouse());
   draw_overlays(engine, window_.ui());
   window_.end_ui();
@@ -449,7 +462,7 @@ int Desktop::run(Engine& engine) {
     const bool paused = (!focused_ || minimized_) && !automated_;
     const glm::ivec2 size = window_.size();
     engine.set_screen_size(size.x, size.y);
-    DebugDraw::set_enabled(debug_held_);
+    DebugDraw::set_enabled(debug_shown_);
     if (!paused) {
       // The first frame has no measured length of its own.
       engine.step(frames == 0 ? 1.0f / 60.0f : std::min(measured, kLongestFrame));

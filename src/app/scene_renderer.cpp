@@ -10,10 +10,12 @@
 
 #include "app/render/creature_model.h"
 #include "platform/animation/animator.h"
+#include "platform/animation/legacy_animation.h"
 #include "platform/camera/camera.h"
 #include "platform/debug/debug_draw.h"
 #include "platform/input/joystick.h"
 #include "platform/input/key_button.h"
+#include "platform/locomotion/follow_camera.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/navmesh/nav_mesh_agent.h"
 #include "platform/physics/terrain.h"
@@ -28,7 +30,9 @@
 #include "platform/ui/ui_system.h"
 #include "platform/visual/creature_visual.h"
 #include "platform/visual/environment.h"
+#include "platform/visual/feedback.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/text_mesh.h"
 
 namespace colony {
 namespace {
@@ -52,6 +56,17 @@ constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
 // The caption of a button that cannot be pressed, against its own colour.
 constexpr float kDisabledTextAlpha = 0.5f;
+// World texts are drawn between these depths along the camera's view.
+constexpr float kNearestWorldText = 0.3f;
+constexpr float kFarthestWorldText = 60.0f;
+// World-space bars: the widest on screen (pixels at the reference height) and the
+// distances over which they fade out.
+constexpr float kBarMaxPixels = 110.0f;
+constexpr float kReferenceHeight = 720.0f;
+constexpr float kBarFadeStart = 28.0f;
+constexpr float kBarFadeEnd = 45.0f;
+constexpr Vec3 kFlashColor{1.0f, 0.35f, 0.3f};
+constexpr float kFlashStrength = 0.75f;
 constexpr Vec4 kAgentPathColor{1.0f, 0.85f, 0.2f, 1.0f};
 constexpr Vec4 kGroundNormalColor{0.2f, 0.8f, 1.0f, 1.0f};
 constexpr Vec4 kRestColor{0.3f, 1.0f, 0.3f, 1.0f};
@@ -140,6 +155,12 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
     out.camera.rotation = look_rotation(-out.camera.position);
   }
 
+  // What the follow camera fades out of its line of sight.
+  follow_ = camera ? camera->game_object().get_component<FollowCamera>() : nullptr;
+  if (follow_ && (!follow_->is_active_and_enabled() || follow_->fades().empty())) follow_ = nullptr;
+
+  feedback_ = scene.find_component<Feedback>();
+
   debug_ = debug;
   for (const auto& root : scene.roots()) visit(*root, out);
   add_world_canvases(scene, out);
@@ -156,17 +177,27 @@ void SceneRenderer::collect(Scene& scene, bool debug, render::RenderFrame& out) 
 
 void SceneRenderer::visit(GameObject& object, render::RenderFrame& out) {
   if (!object.active_in_hierarchy()) return;
+  const float fade = follow_ ? follow_->fade_of(object) : 1.0f;
+  const float flash = feedback_ ? feedback_->flash_of(object) : 0.0f;
+  // A hit flashes toward a hot red-white, fading as the flash does.
+  const auto shade = [&](Vec4 color) {
+    color = glm::mix(color, Vec4(kFlashColor, color.w), kFlashStrength * flash);
+    color.w *= fade;
+    return color;
+  };
   for (const auto& component : object.components()) {
     if (!component->enabled()) continue;
     if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get())) {
       Mat4 model = object.transform().local_to_world();
       model = glm::translate(model, mesh->offset);
       model = glm::scale(model, mesh->size);
-      out.meshes.push_back({mesh_kind(mesh->mesh), model, mesh->color});
+      out.meshes.push_back({mesh_kind(mesh->mesh), model, shade(mesh->color)});
     } else if (const auto* terrain = dynamic_cast<const Terrain*>(component.get())) {
       add_ground(*terrain, out);
     } else if (const auto* visual = dynamic_cast<const CreatureVisual*>(component.get())) {
+      const size_t before = out.creatures.size();
       add_creature(*visual, out);
+      if (out.creatures.size() > before) out.creatures.back().color = shade(out.creatures.back().color);
     }
   }
   if (debug_) add_debug_lines(object, out);
@@ -251,6 +282,16 @@ void SceneRenderer::add_creature(const CreatureVisual& visual, render::RenderFra
       const float phase = animator->state_time() / kLungeSeconds * 2 * kPi;
       creature.attack = 0.5f - 0.5f * std::cos(phase);
     }
+  } else if (const LegacyAnimation* clips = on_self_or_ancestor<LegacyAnimation>(object)) {
+    // Clip animals: the clip that plays is the pose ("run", or the bite's lunge).
+    for (const LegacyAnimation::State& state : clips->states()) {
+      if (!state.playing) continue;
+      if (state.name == "run") creature.running = true;
+      if (state.name == "bite" || state.name == "attack") {
+        const float phase = state.time / kLungeSeconds * 2 * kPi;
+        creature.attack = 0.5f - 0.5f * std::cos(phase);
+      }
+    }
   }
 
   const Vec3 up = up_of(creature.rotation);
@@ -314,12 +355,31 @@ void SceneRenderer::add_creature(const CreatureVisual& visual, render::RenderFra
 void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) const {
   UiSystem* ui = scene.find_system<UiSystem>();
   if (!ui) return;
+  // While the game's time stands still (a result screen, the pause) the world's bars
+  // would only show through the screen's panels.
+  if (Time::time_scale() <= 0.0f) return;
   const Vec3 right = right_of(out.camera.rotation), up = up_of(out.camera.rotation);
+  const Vec3 forward = forward_of(out.camera.rotation);
+  const float screen_height = static_cast<float>(Camera::screen_size().y);
+  const float focal =
+      screen_height * 0.5f / std::tan(glm::radians(std::clamp(out.camera.fov_degrees, 1.0f, 179.0f)) * 0.5f);
+  // At most this many pixels wide (at the 720-pixel reference height) however near the
+  // camera, and fading out between these distances.
+  const float widest = kBarMaxPixels * screen_height / kReferenceHeight;
   for (Canvas* canvas : ui->canvases()) {
     if (canvas->render_mode() != CanvasMode::World || !canvas->is_active_and_enabled()) continue;
     const GameObject& root = canvas->game_object();
     const Vec3 centre = root.transform().position();
     const Vec3 scale = root.transform().lossy_scale();
+    const float depth = glm::dot(centre - out.camera.position, forward);
+    if (depth <= out.camera.near) continue;
+    const float far_fade = std::clamp((kBarFadeEnd - depth) / (kBarFadeEnd - kBarFadeStart), 0.0f, 1.0f);
+    if (far_fade <= 0.0f) continue;
+    float shrink = 1.0f;
+    if (const RectTransform* rect = root.get_component<RectTransform>()) {
+      const float pixels = rect->exact_rect().width * scale.x * focal / depth;
+      if (pixels > widest) shrink = widest / pixels;
+    }
     // Bars face the camera, so they are laid out along its axes rather than the canvas's.
     auto add = [&](const GameObject& object, auto&& self) -> void {
       if (!object.active_in_hierarchy()) return;
@@ -328,9 +388,11 @@ void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) c
       const RectTransform* rect = object.get_component<RectTransform>();
       if (image && rect && image->is_active_and_enabled() && image->color().w > 0.0f) {
         const ScreenRect r = rect->exact_rect();
-        const Vec2 middle = r.center() * Vec2(scale);
-        out.bars.push_back({centre + right * middle.x + up * middle.y, r.width * scale.x, r.height * scale.y,
-                            image->fill_amount(), image->color()});
+        const Vec2 middle = r.center() * Vec2(scale) * shrink;
+        Vec4 color = image->color();
+        color.w *= far_fade;
+        out.bars.push_back({centre + right * middle.x + up * middle.y, r.width * scale.x * shrink,
+                            r.height * scale.y * shrink, image->fill_amount(), color});
       }
       for (const auto& child : object.children()) self(*child, self);
     };
@@ -338,10 +400,37 @@ void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) c
   }
 }
 
+std::vector<WorldText> SceneRenderer::world_texts(Scene& scene, float ui_scale) const {
+  std::vector<WorldText> out;
+  const Camera* camera = Camera::main();
+  if (!camera) return out;
+  for (const TextMesh* label : scene.find_components<TextMesh>()) {
+    if (!label->is_active_and_enabled() || label->text.empty() || label->color.w <= 0.0f) continue;
+    const Vec3 at = camera->world_to_screen(label->transform().position());
+    if (at.z < kNearestWorldText || at.z > kFarthestWorldText) continue;  // behind the camera or too far to read
+    const float half_height = label->font_size * ui_scale;
+    const float half_width = half_height * 0.5f * static_cast<float>(label->text.size()) + half_height;
+    out.push_back({{{at.x - half_width, at.y - half_height}, {at.x + half_width, at.y + half_height}},
+                   label->text,
+                   label->font_size,
+                   label->color});
+  }
+  return out;
+}
+
+void SceneRenderer::paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const {
+  for (const WorldText& label : world_texts(scene, painter.scale())) {
+    painter.text(label.area, label.text, label.size, label.color, render::TextAlign::Center);
+    ++elements;
+  }
+}
+
 void SceneRenderer::paint_ui(Scene& scene, render::UiPainter& painter, std::optional<Vec2> pointer) {
   UiSystem& ui = scene.system<UiSystem>();
   const GameObject* hovered = pointer ? ui.hit_test(*pointer) : nullptr;
   int elements = 0;
+  // Under the screen's UI: labels in the world are part of the view.
+  paint_world_texts(scene, painter, elements);
   ui.visit_screen([&](GameObject& object, const ScreenRect& rect) {
     const render::UiRect area = ui_rect(rect);
     const auto* joystick = object.get_component<Joystick>();
@@ -351,7 +440,7 @@ void SceneRenderer::paint_ui(Scene& scene, render::UiPainter& painter, std::opti
     const auto* text = object.get_component<Text>();
     if (joystick && joystick->enabled()) {
       const Vec2 centre = rect.center();
-      painter.joystick(centre, joystick->radius(), joystick->knob_offset());
+      painter.joystick(centre, joystick->radius(), joystick->shown_knob_offset());
       ++elements;
     } else if (button && button->enabled()) {
       using Look = render::UiPainter::ButtonLook;

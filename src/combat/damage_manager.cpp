@@ -1,9 +1,12 @@
 #include "combat/damage_manager.h"
 
+#include <string>
+
 #include "platform/debug/trace.h"
 #include "platform/device/device.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -22,10 +25,13 @@ void DamageManager::Dead(int suffix) {
   Transform& self = transform();
   GameObject& body = scene().instantiate(model, self.position(), self.rotation());
   device().vibrate();
+  Feedback::died(game_object());
   CopyTransformsRecurse(self, body);
   scene().destroy(body, kBodyLifetime);
   game_object().set_active(false);
-  if (Trace::enabled()) Trace::event("death", {{"path", game_object().path()}});
+  // Copies of one template share a path; the id tells the creatures apart.
+  if (Trace::enabled())
+    Trace::event("death", {{"path", game_object().path()}, {"id", std::to_string(game_object().id())}});
 }
 
 void DamageManager::CopyTransformsRecurse(const Transform& src, GameObject& dst) {

@@ -6,6 +6,7 @@
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -195,6 +196,7 @@ Routine Enemy_Script::Waitforfire() {
 }
 
 void Enemy_Script::power(float damage) {
+  Feedback::damaged(game_object(), damage);
   health -= damage;
   show_health(healthbar, health, maxhealth);
 }

@@ -4,6 +4,7 @@
 #include "platform/math/math.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -36,6 +37,7 @@ void floatinghealth::update() {
 }
 
 void floatinghealth::Hit(float damage) {
+  Feedback::damaged(game_object(), damage);
   health -= damage;
   show_health(healthBar, health, maxHealth);
 }

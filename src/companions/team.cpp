@@ -6,6 +6,7 @@
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -151,6 +152,7 @@ Routine Team::Waitforfire() {
 }
 
 void Team::Power(float damage) {
+  Feedback::damaged(game_object(), damage);
   Health -= damage;
   show_health(Phealthbar, Health, Maxhealth);
 }

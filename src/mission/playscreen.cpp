@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/scene/reflect.h"
 #include "platform/time/time.h"
+#include "platform/visual/feedback.h"
 #include "services/ad_manager.h"
 
 namespace colony {
@@ -93,6 +94,7 @@ void Playscreen::Cleared() {
   prefs::coins.set(prefs::coins.get() + kClearCoins);
   Time::set_time_scale(0.0f);
   Screen_counter = kClearedScreen;
+  Feedback::cleared();
 }
 
 COLONY_REGISTER_COMPONENT(Playscreen)

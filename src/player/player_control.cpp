@@ -9,6 +9,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_clip_codec.h"
 #include "platform/debug/log.h"
+#include "platform/debug/trace.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -17,6 +18,7 @@
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
 #include "platform/ui/image.h"
+#include "platform/visual/feedback.h"
 
 namespace colony {
 
@@ -98,6 +100,7 @@ void Player_control::update() {
     LevelOutcome* screens = scene().find_component<LevelOutcome>();
     if (!screens) throw_missing_reference(typeid(LevelOutcome));
     screens->request_outcome(true, kDeathScreenDelay);
+    Feedback::died(game_object());
   }
   sense();
   if (!can_pick && Object_picked) {
@@ -132,6 +135,7 @@ void Player_control::sense() {
         Eat_object = object;
         for_check = object.transform().local_scale() / kEatenFraction;
         Can_eat = true;
+        Feedback::ate(game_object());
         // Hiding the joystick zeroes the axes, so the creature stands still while it eats.
         Joystick->set_active(false);
         eat = false;
@@ -224,7 +228,11 @@ void Player_control::Select_member() {
 }
 
 void Player_control::Power(float damage) {
+  Feedback::damaged(game_object(), damage);
   Health -= damage;
+  if (Trace::enabled())
+    Trace::event("damage", {{"path", game_object().path()}, {"amount", std::to_string(damage)},
+                            {"health", std::to_string(Health)}});
   show_health(Phealthbar, Health, maxhealth);
 }
 

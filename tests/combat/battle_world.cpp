@@ -57,6 +57,7 @@ TestPrey& BattleWorld::player(Vec3 position) {
   auto& capsule = o.add_component<CapsuleCollider>();
   capsule.radius = 0.35f;
   capsule.height = 1.0f;
+  capsule.refresh();
   auto& prey = o.add_component<TestPrey>();
   prey.bar = &world_->object("Bar", &o).add_component<Image>();
   return prey;
@@ -66,9 +67,11 @@ GameObject& BattleWorld::creature(const std::string& name, std::string_view tag,
   GameObject& o = world_->object(name);
   o.set_tag(std::string(tag));
   o.transform().set_position(position + Vec3(0.0f, kStandHeight, 0.0f));
-  o.add_component<CapsuleCollider>().radius = 0.45f;
-  o.get_component<CapsuleCollider>()->height = 1.3f;
-  o.get_component<CapsuleCollider>()->direction = 2;
+  auto& capsule = o.add_component<CapsuleCollider>();
+  capsule.radius = 0.45f;
+  capsule.height = 1.3f;
+  capsule.direction = 2;
+  capsule.refresh();
   GameObject& canvas = world_->object("Canvas", &o);
   canvas.add_component<Canvas>();
   world_->object("Bar", &canvas).add_component<Image>();

@@ -127,11 +127,15 @@ TEST(SelfDestruct, LivesFourSecondsAndOnlyLogsAWallItHits) {
   GameObject& wall = b.world().object("Wall");
   wall.set_tag("wall");
   wall.transform().set_position({0.0f, 1.0f, 0.0f});
-  b.world().add<BoxCollider>(wall).size = Vec3(4.0f, 2.0f, 0.5f);
+  auto& box = b.world().add<BoxCollider>(wall);
+  box.size = Vec3(4.0f, 2.0f, 0.5f);
+  box.refresh();
 
   GameObject& shell = b.world().object("Shell");
   shell.transform().set_position({0.0f, 1.0f, -1.0f});
-  b.world().add<SphereCollider>(shell).radius = 0.2f;
+  auto& ball = b.world().add<SphereCollider>(shell);
+  ball.radius = 0.2f;
+  ball.refresh();
   auto& body = b.world().add<Rigidbody>(shell);
   body.set_use_gravity(false);
   body.set_velocity({0.0f, 0.0f, 6.0f});

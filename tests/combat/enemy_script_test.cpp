@@ -219,7 +219,9 @@ TEST(EnemyScript, EachFirstTouchOfFireCostsFive) {
     GameObject& ember = b.world().object(std::string(tag) + "Ember");
     ember.set_tag(tag);
     ember.transform().set_position({0.0f, 2.5f, 0.0f});
-    b.world().add<SphereCollider>(ember).radius = 0.3f;
+    auto& ball = b.world().add<SphereCollider>(ember);
+    ball.radius = 0.3f;
+    ball.refresh();
     b.world().add<Rigidbody>(ember);
   }
   b.world().seconds(3.0f);  // they fall on its back and stay there
@@ -238,10 +240,13 @@ TEST(EnemyScript, TurnsItsSensorsThirtyDegreesAFrameAndItselfThreeTimesFrameTime
   b.player({2.0f, 0.0f, 0.0f});  // to its right, within its reach: bitten, its agent stopped
   Enemy_Script& ant = b.enemy("Ant", {0.0f, 0.0f, 0.0f});
   std::vector<Vec3> before;
-  for (const auto& sensor : ant.Ray_rotater) before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
+  for (const auto& sensor : ant.Ray_rotater)
+    before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
   b.world().frames(1);
   for (size_t i = 0; i < before.size(); ++i)
-    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)), 30.0f, 0.01f) << i;
+    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)),
+                30.0f, 0.01f)
+        << i;
   EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), ant.transform().forward()), 90.0f * 3.0f / 60.0f, 0.05f);
 }
 

@@ -194,10 +194,13 @@ TEST(Team, TurnsItsSensorsThirtyDegreesAFrameAndItselfTwiceFrameTimeTowardItsTar
   ant.enemy = enemy.game_object();
   ant.attack_enemy = true;
   std::vector<Vec3> before;
-  for (const auto& sensor : ant.Ray_rotater) before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
+  for (const auto& sensor : ant.Ray_rotater)
+    before.push_back(sensor->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f));
   b.world().frames(1);
   for (size_t i = 0; i < before.size(); ++i)
-    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)), 30.0f, 0.01f) << i;
+    EXPECT_NEAR(angle_between(before[i], ant.Ray_rotater[i]->transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)),
+                30.0f, 0.01f)
+        << i;
   EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), ant.transform().forward()), 90.0f * 2.0f / 60.0f, 0.05f);
 }
 

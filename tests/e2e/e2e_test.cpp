@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +33,8 @@ struct Game {
   int lock;  // "Lock" in the store before the run
   std::vector<Step> steps;
   std::vector<json> never = {};  // events that must not appear anywhere in the trace
+  // Creatures at a path that must have died, told apart by their id.
+  std::pair<std::string, size_t> deaths = {};
 };
 
 void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
@@ -143,6 +147,12 @@ TEST_P(EndToEnd, PlaysThroughInOrder) {
   }
   for (const json& line : trace)
     for (const json& banned : g.never) EXPECT_FALSE(matches(line, banned)) << "must not happen: " << line.dump();
+  if (!g.deaths.first.empty()) {
+    std::set<std::string> dead;
+    for (const json& line : trace)
+      if (matches(line, death(g.deaths.first.c_str()))) dead.insert(line["id"].get<std::string>());
+    EXPECT_EQ(dead.size(), g.deaths.second) << g.deaths.first;
+  }
   std::filesystem::remove_all(folder);
 }
 
@@ -190,6 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
                             {"its guards are killed: it follows",
                              text("HUD/Screens/Play/Objective", "Queen is waiting for you")}},
                            clear_and_return(7)))},
+        Game{"level7_defend",
+             "level7_defend.json",
+             90.0,
+             7,
+             concat(enter_level(7), {{"the objective", text("HUD/Screens/Play/Objective", "Protect Queen")},
+                                     {"paused", shown("HUD/Screens/Pause")},
+                                     {"home through the pause screen", scene(0)}}),
+             {death("Queen"), shown("HUD/Screens/Failed"), shown("HUD/Screens/Cleared"), pref("Lock", 8)},
+             {"EnemyRaider", 5}},
+        Game{"level8_alone",
+             "level8_alone.json",
+             245.0,
+             8,
+             concat(enter_level(8), {{"the queen falls", text("HUD/Screens/Play/Objective", "Your Queen Is dead")},
+                                     {"the failure screen", shown("HUD/Screens/Failed")},
+                                     {"the menu again", scene(0)}}),
+             {shown("HUD/Screens/Cleared"), pref("Lock", 9)}},
         Game{"pause_and_restart", "pause_and_restart.json", 40.0, 0,
              concat(enter_level(0),
                     {{"the pause stops time", {{"event", "timescale"}, {"value", 0}}},
@@ -199,6 +226,93 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Escape reloads the level", scene(1)},
                      {"set up again", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The last traced position of `path` in a run of the shipped game scene at `level`.
+std::vector<json> run_level(int level, const char* script, const std::string& watch, double seconds) {
+  const std::string folder = make_temp_folder("colony-e2e");
+  const ProgramResult r =
+      run_colony({"--headless", "--prefs", folder + "/prefs.db", "--scene", "1", "--level", std::to_string(level),
+                  "--script", std::string(COLONY_SOURCE_DIR) + "/tests/e2e/" + script, "--seconds",
+                  std::to_string(seconds), "--trace", "-", "--watch", watch});
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return parse_trace(r.out);
+}
+
+glm::vec3 last_position(const std::vector<json>& trace, const std::string& path) {
+  glm::vec3 p(NAN);
+  for (const json& line : trace)
+    if (line["event"] == "position" && line["path"] == path)
+      p = {line["position"][0].get<float>(), line["position"][1].get<float>(), line["position"][2].get<float>()};
+  return p;
+}
+
+// Level 2's scout runs ahead to the nest as soon as the player sets off.
+TEST(WorldCreatures, TheScoutIsSentToItsPointAndGetsThere) {
+  const std::string scout = "LevelGroups/Level1/Scout";
+  const std::vector<json> trace = run_level(1, "walk_north.json", scout, 10.0);
+  bool ordered = false;
+  for (const json& line : trace) ordered |= matches(line, {{"event", "order"}, {"member", scout}});
+  EXPECT_TRUE(ordered);
+  const glm::vec3 end = last_position(trace, scout);
+  EXPECT_LT(glm::distance(glm::vec2(end.x, end.z), glm::vec2(122.0f, 176.0f)), 5.0f) << end.x << " " << end.z;
+}
+
+// Level 1's clan creatures keep pace beside the player as it walks away from them.
+TEST(WorldCreatures, ClanCreaturesWalkAlongWithThePlayer) {
+  const glm::vec3 player = last_position(run_level(0, "walk_north.json", "Player", 12.0), "Player");
+  for (const char* clan : {"LevelGroups/Level0/Clan0", "LevelGroups/Level0/Clan1"}) {
+    SCOPED_TRACE(clan);
+    const glm::vec3 end = last_position(run_level(0, "walk_north.json", clan, 12.0), clan);
+    EXPECT_GT(end.z, 50.0f) << "it set off from z = 38";
+    EXPECT_LT(glm::distance(end, player), 8.0f);
+  }
+}
+
+std::vector<json> events_of(const std::vector<json>& trace, const json& want) {
+  std::vector<json> out;
+  for (const json& line : trace)
+    if (matches(line, want)) out.push_back(line);
+  return out;
+}
+
+// Level 1's wild animal: a player who walks up to its home is run at and bitten, 3 a
+// bite, once per length of its 1.2 s bite clip.
+TEST(WorldCreatures, TheAnimalBitesAPlayerWhoComesNear) {
+  const std::vector<json> bites =
+      events_of(run_level(0, "walk_to_animal.json", "Player", 40.0), {{"event", "damage"}, {"path", "Player"}});
+  ASSERT_GE(bites.size(), 5u);
+  for (size_t i = 0; i < bites.size(); ++i) {
+    EXPECT_EQ(std::stof(bites[i]["amount"].get<std::string>()), 3.0f);
+    if (i == 0) continue;
+    EXPECT_NEAR(bites[i]["game_time"].get<double>() - bites[i - 1]["game_time"].get<double>(), 1.2, 0.05);
+  }
+}
+
+// Level 2's flying enemies: one closes in on a player who comes under their patrol and
+// strikes, 5 a strike; the turret beside them hurts the one it aims at.
+TEST(WorldCreatures, AFlyingEnemyStrikesThePlayerAndTheTurretHitsAFlyingEnemy) {
+  const std::vector<json> trace = run_level(1, "walk_to_wasps.json", "Player", 40.0);
+  const std::vector<json> strikes = events_of(trace, {{"event", "damage"}, {"path", "Player"}});
+  ASSERT_GE(strikes.size(), 1u);
+  EXPECT_EQ(std::stof(strikes[0]["amount"].get<std::string>()), 5.0f);
+  EXPECT_GE(events_of(trace, {{"event", "hit"}, {"path", "LevelGroups/Level1/Wasp1"}}).size(), 1u);
+}
+
+// The practice range's launcher lobs its shells onto the scarecrow.
+TEST(WorldCreatures, TheLaunchersShellsComeDownByItsTarget) {
+  const std::vector<json> trace = run_level(0, "walk_north.json", "FireShell", 12.0);
+  const glm::vec3 target(58.0f, 0.0f, 143.0f);
+  float nearest = 1e9f;
+  size_t samples = 0;
+  for (const json& line : events_of(trace, {{"event", "position"}, {"path", "FireShell"}})) {
+    ++samples;
+    const glm::vec3 p(line["position"][0].get<float>(), 0.0f, line["position"][2].get<float>());
+    nearest = std::min(nearest, glm::distance(p, target));
+  }
+  EXPECT_GT(samples, 10u) << "shells in flight";
+  EXPECT_LT(nearest, 1.5f) << "along the ground, one came down by the target";
+}
 
 }  // namespace
 }  // namespace colony::testing

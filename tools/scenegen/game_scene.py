@@ -63,6 +63,10 @@ STARTS = [on_ground(x, 0.6, z) for x, z in [
 CAPTIVE5 = on_ground(66.0, 0.0, 215.0)
 CAPTIVE6 = on_ground(199.0, 0.0, 213.0)
 ENEMIES2 = [(121, 198), (131, 205)]
+ANIMAL0 = (72.0, 0.9, 74.0)  # its home: 40 from level 1's start, out of the way of its food
+WASP_WAYS = [[(156, 5, 146), (172, 6, 154), (168, 4, 140)], [(160, 5, 130), (176, 6, 138), (170, 5, 124)]]
+TURRET = (58.0, 128.0)  # the practice range in the west: a launcher and its target
+SCARECROW = (58.0, 143.0)
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 
 # Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
@@ -71,6 +75,8 @@ ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 ENEMY_HEALTH = 60.0
 ENEMY_REACH = 4.0
 ENEMY_BITE = 6.0
+RAIDER_HEALTH = 100.0
+RAIDER_BITE = 10.0
 
 ROCKS = [  # position (x, z), size (x, y, z), yaw
     ((48, 52), (3.0, 2.0, 2.5), 20), ((30, 50), (2.0, 1.4, 2.0), 50), ((56, 36), (4.0, 2.6, 3.0), 10),
@@ -132,6 +138,10 @@ def world():
         children.append(obj(f"Wall{i}", position=[x, size[1] / 2, z], rotation=[0, yaw, 0], nav_static=True,
                             components=[comp("BoxCollider", size=list(size)),
                                         comp("MeshRenderer", mesh="box", color=WALL, size=list(size))]))
+    children.append(launcher("Launcher", "World/Launcher", "player_trajectory", on_ground(TURRET[0], 0.1, TURRET[1]),
+                             "World/Scarecrow", switched_on=True))
+    children.append(obj("Scarecrow", position=list(on_ground(SCARECROW[0], 0.6, SCARECROW[1])), components=[
+        comp("MeshRenderer", mesh="box", color=[0.7, 0.6, 0.3, 1], size=[0.4, 1.2, 0.4])]))
     children.append(obj("Reference", position=[130, 0.5, 130], components=[
         comp("MeshRenderer", mesh="box", color=[0.6, 0.6, 0.65, 1], size=[0.6, 0.6, 0.6])]))
     return obj("World", nav_static=True, components=[ground], children=children)
@@ -153,7 +163,11 @@ def nest():
     # Thick enough to cover the rise's curve under it.
     mound = obj("Mound", position=on_ground(x, 0.0, z + 2), components=[
         comp("MeshRenderer", mesh="cylinder", color=[0.45, 0.33, 0.2, 1], size=[6, 0.12, 6])])
-    return obj("Nest", children=stones + homes + [mound])
+    # A moth that hovers and trembles over the nest; nothing else moves it.
+    moth = obj("Moth", position=[x, 7.0, z - 4.0], components=[
+        comp("CameraShake", bigRadius=1.5, bigSpeed=0.4, smallRadius=0.25, smallSpeed=2.5),
+        comp("MeshRenderer", mesh="sphere", color=[0.9, 0.85, 0.6, 1], size=[0.5, 0.25, 0.7])])
+    return obj("Nest", children=stones + homes + [mound, moth])
 
 
 def health_canvas(bar_color=(0.2, 0.8, 0.25, 1), height=1.4):
@@ -208,6 +222,88 @@ def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH
     ], children=[creature_body(color or ENEMY, size), health_canvas(bar_color=(0.85, 0.2, 0.15, 1)), sensors()])
 
 
+def clan_walker(name, path, position, color=CLAN, size=0.8):
+    """A clan creature on a locomotion body of its own that keeps pace beside the player.
+    It has no collider: it never stands between the player's sensing rays and the food."""
+    return obj(name, position=list(position), components=[
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("Animator", states=CREATURE_STATES),
+        comp("clan", spider=path, Player="Player", player_spider="Player"),
+    ], children=[creature_body(color, size)])
+
+
+def scout(name, path, position, point, zone_at):
+    """A clan member sent ahead by a scene event: when the player first comes near the
+    zone, it walks to `point`."""
+    return [
+        obj(name, position=list(position), components=[
+            comp("NavMeshAgent", speed=4.0, stopping_distance=1.0, radius=0.4),
+            comp("Animator", states=CREATURE_STATES),
+            comp("player_member"),
+        ], children=[creature_body([0.4, 0.3, 0.15, 1], 0.85)]),
+        obj(f"{name}Point", position=list(point)),
+        obj(f"{name}Zone", position=list(zone_at), components=[
+            comp("OrderZone", member=path, point=f"{path}Point", radius=6.0)]),
+    ]
+
+
+ANIMAL_CLIPS = [{"name": "bite", "length": 1.2, "loop": False}, {"name": "walk", "length": 1.0, "loop": True},
+                {"name": "run", "length": 0.6, "loop": True}, {"name": "rest", "length": 2.0, "loop": True}]
+
+
+def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
+    """A wild animal that roams near where it appears and bites a player who comes close."""
+    return obj(name, position=list(home), components=[
+        comp("LegacyAnimation", clips=ANIMAL_CLIPS),
+        comp("AudioSource", play_on_awake=False),
+        comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.6),
+        comp("Rigidbody", is_kinematic=True, use_gravity=False),
+        comp("floatinghealth", enabled=False, health=80.0, healthBar=f"{path}/Canvas/Bar"),
+        comp("randommove", walkingrange=8),
+        comp("EnemyAI", firepoint=f"{path}/Mouth", attack="bite", Walk="walk", Run="run", idle="rest",
+             this_animal_sound="sounds/bite.wav", Isgrounded=True),
+        comp("CapsuleCollider", radius=0.5, height=1.6, direction=2),
+    ], children=[creature_body(list(color), size), health_canvas(bar_color=(0.9, 0.55, 0.1, 1), height=1.3),
+                 obj("Mouth", position=[0, -0.1, 0.7])])
+
+
+def wasp(name, path, position, waypoints):
+    """A flying enemy that patrols its waypoints in the air and strikes a player who comes near."""
+    return [obj(name, position=list(position), components=[
+        comp("Rigidbody", is_kinematic=True, use_gravity=False),
+        comp("SphereCollider", radius=0.5),
+        comp("floating_enemy", Way_Points=[f"{path}Way{i}" for i in range(len(waypoints))], speed=4.0,
+             rotation=1.5, orignalspeed=4.0, stoping_speed=0.8, healthbar=f"{path}/Canvas/Bar",
+             canvas=f"{path}/Canvas", point=path, Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)],
+             health=150.0, attack_Enemy_dist=12.0, attack_power=5.0),
+    ], children=[obj("Body", components=[comp("CreatureVisual", color=[0.75, 0.62, 0.1, 1], size=0.9)]),
+                 health_canvas(bar_color=(0.9, 0.8, 0.1, 1), height=0.9), sensors()])] + [
+        obj(f"{name}Way{i}", position=list(p)) for i, p in enumerate(waypoints)]
+
+
+def shell_template(name, tag):
+    """A shell: flies its arc under gravity, hurts what its tag says, and is gone 4 s later."""
+    return obj(name, tag=tag, components=[
+        comp("Rigidbody", mass=0.2, drag=0.0, angular_drag=0.0),
+        comp("SphereCollider", radius=0.3, is_trigger=True),
+        comp("self_destruct"),
+        comp("MeshRenderer", mesh="sphere", color=[1.0, 0.45, 0.1, 1], size=[0.3, 0.3, 0.3]),
+    ])
+
+
+def launcher(name, path, kind, base_at, target, switched_on=None):
+    """A gun on a turning base: the base turns to the target, the barrel rises and fires."""
+    fields = dict(target=target, parent=path, shell="#FireShell", shell_position=f"{path}/Barrel/Muzzle")
+    if switched_on is not None:
+        fields["Can_attack"] = switched_on
+    return obj(name, position=list(base_at), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.3, 0.3, 0.32, 1], size=[0.9, 0.25, 0.9])], children=[
+        obj("Barrel", position=[0, 0.5, 0], components=[
+            comp(kind, **fields),
+            comp("MeshRenderer", mesh="box", color=[0.2, 0.2, 0.22, 1], size=[0.25, 0.25, 1.4], offset=[0, 0, 0.5])],
+            children=[obj("Muzzle", position=[0, 0, 0])])])
+
+
 def food(name, position, radius=0.3, color=FOOD):
     return obj(name, tag="pick", position=list(position), components=[
         comp("Rigidbody", mass=0.2, angular_drag=2.0),  # comes to rest instead of rolling on for ever
@@ -240,18 +336,106 @@ def trail(x, z_from, z_to, pieces=10):
     return obj("Trail", children=out)
 
 
+# South of level 0's start, off every level's way: a camp where two scouts idle and
+# patrol a ring of checkpoints, chase a player they see and stand to face one that
+# comes close; beside it a rover that drives between waypoints when the player walks
+# into one of its zones, and a critter that keeps away from the player.
+CAMP = (40.0, 20.0)
+SCOUT = [0.32, 0.42, 0.3, 1]
+ROVER = [0.55, 0.5, 0.2, 1]
+CRITTER = [0.6, 0.45, 0.35, 1]
+# Triggers of the state machine, each leading into its pose; the pose holds until the next.
+NPC_STATES = [
+    {"name": "attack", "pose": "attack", "when_trigger": "isShooting"},
+    {"name": "run", "pose": "run", "when_trigger": "isRunning"},
+    {"name": "walk", "pose": "walk", "when_trigger": "isWalking"},
+    {"name": "idle", "pose": "idle", "when_trigger": "isIdle"},
+]
+# The rover's waypoints in list order: 0 is the ruin, 2 the helicopter, 5 behind it.
+# They are named as the labels number them when they go ("WP001", ...), so paths to
+# them stay the same.
+WAYPOINTS = [(52, 12), (62, 9), (71, 16), (67, 27), (56, 25), (79, 24)]
+WP_LINKS = [(0, 1, "BI"), (1, 2, "BI"), (2, 3, "UNI"), (3, 4, "BI"), (4, 0, "BI"), (2, 5, "BI"), (5, 3, "UNI")]
+# Zones on the way from level 0's start to the camp, and the rover's move for each.
+ZONES = [("ZoneHeli", (40, 33), "GoToHeli"), ("ZoneBehindHeli", (47, 26), "GoBehindHeli"),
+         ("ZoneRuin", (33, 26), "GoToRuin")]
+
+
+def camp():
+    cx, cz = CAMP
+    checkpoints = []
+    for i in range(6):
+        a = math.radians(90 - i * 60)  # clockwise from the north
+        checkpoints.append(obj(f"Checkpoint{i + 1}", tag="Checkpoint",
+                               position=on_ground(cx + 7 * math.cos(a), 0.0, cz + 7 * math.sin(a))))
+    scouts = []
+    for i, (x, z, yaw) in enumerate([(cx - 3, cz - 2, 0), (cx + 3, cz + 1, 90)]):
+        path = f"Camp/Scout{i}"
+        scouts.append(obj(f"Scout{i}", position=on_ground(x, 0.0, z), rotation=[0, yaw, 0], components=[
+            comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.45),
+            comp("Animator", states=NPC_STATES),
+            comp("AI", player="Player", Ray_rotater=[f"{path}/Sensors/Sensor{k}" for k in range(3)]),
+            comp("CreatureVisual", color=SCOUT, size=1.0),
+        ], children=[sensors()]))
+    fire = obj("Campfire", position=on_ground(cx, 0.15, cz), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.35, 0.25, 0.15, 1], size=[1.4, 0.08, 1.4])])
+    return obj("Camp", children=checkpoints + scouts + [fire])
+
+
+def waypoints():
+    wps = []
+    for i, (x, z) in enumerate(WAYPOINTS):
+        wps.append(obj(f"WP{i + 1:03d}", tag="wp", position=on_ground(x, 0.0, z), components=[
+            comp("SphereCollider", radius=0.4),
+            comp("MeshRenderer", mesh="sphere", color=[0.9, 0.9, 0.3, 1], size=[0.5, 0.5, 0.5])],
+            children=[obj("Label", position=[0, 1.0, 0], components=[
+                comp("TextMesh", text=f"WP{i + 1:03d}", color=[1, 1, 0.6, 1]), comp("WaypointDebug")])]))
+    names = [f"WayPoints/WP{i + 1:03d}" for i in range(len(WAYPOINTS))]
+    links = [{"node1": names[a], "node2": names[b], "dir": d} for a, b, d in WP_LINKS]
+    manager = obj("WayPoints", components=[comp("WPManager", waypoints=names, links=links)], children=wps)
+    x, z = WAYPOINTS[0]
+    rover = obj("Rover", position=on_ground(x - 3, 0.0, z - 2), components=[
+        comp("FollowPath", wpManager="WayPoints"),
+        comp("CreatureVisual", color=ROVER, size=1.6),
+    ])
+    # On the layer rays ignore: no sensing ray of a creature stops at a zone.
+    zones = [obj(name, position=on_ground(x, 0.8, z), layer=2, components=[
+        comp("BoxCollider", size=[3, 1.6, 3], is_trigger=True),
+        comp("ZoneEvent", on_enter=[handler("Rover", "FollowPath", op)]),
+        # A patch of trodden earth marks the zone.
+        comp("MeshRenderer", mesh="plane", color=[0.5, 0.44, 0.3, 1], size=[0.25, 1, 0.25], offset=[0, -0.77, 0]),
+    ]) for name, (x, z), op in ZONES]
+    critter = obj("Critter", position=on_ground(26.0, 0.0, 16.0), components=[
+        comp("NavMeshAgent", speed=3.0, radius=0.3),
+        comp("Bot", target="Player"),
+        comp("CreatureVisual", color=CRITTER, size=0.6),
+    ])
+    return [manager, rover, critter] + zones
+
+
 def level_groups():
     groups = []
     # 0: something to eat just ahead of the start, and a berry further off.
-    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])])
-    groups.append([])  # 1: the queen is the goal
+    # Two clan creatures keep pace beside the player; a wild animal roams off to the north-east.
+    groups.append([food("Food0", FOOD0), food("Berry", on_ground(47.0, 0.3, 44.0), 0.25, [0.55, 0.1, 0.5, 1])] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level0/Clan{i}", on_ground(x, 0.6, 38.0)) for i, x in enumerate((37.0, 43.0))]
+        + [animal("Animal0", "LevelGroups/Level0/Animal0", on_ground(*ANIMAL0))])
+    # 1: the queen is the goal; a scout runs ahead to the nest once the player sets off.
+    base = "LevelGroups/Level1"
+    # Off to the east two flying enemies patrol in the air, and a turret fires at one.
+    groups.append(scout("Scout", f"{base}/Scout", on_ground(121.0, 0.0, 166.0), on_ground(122.0, 0.0, 176.0),
+                        on_ground(126.0, 0.0, 168.0))
+                  + wasp("Wasp0", f"{base}/Wasp0", on_ground(160.0, 4.0, 150.0), WASP_WAYS[0])
+                  + wasp("Wasp1", f"{base}/Wasp1", on_ground(165.0, 5.0, 135.0), WASP_WAYS[1])
+                  + [launcher("Turret", f"{base}/Turret", "machine_gun", on_ground(150.0, 0.1, 128.0), f"{base}/Wasp1")])
     # 2: two enemies wait beside the trail; the queen's party sights them on the way.
     base = "LevelGroups/Level2"
     groups.append([trail(126.0, 185.0, 215.0)] + [
         enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in enumerate(ENEMIES2)])
     # 3: food on the way to the nest, to be carried the rest of the way. It lies on the
     # nest's rise, so a flat leaf under it keeps it from rolling back down the slope.
-    groups.append([leaf("Leaf3", FOOD3, 0.3), food("Food3", FOOD3)])
+    groups.append([leaf("Leaf3", FOOD3, 0.3), food("Food3", FOOD3)] + [
+        clan_walker(f"Clan{i}", f"LevelGroups/Level3/Clan{i}", on_ground(x, 0.6, 155.0)) for i, x in enumerate((123.0, 129.0))])
     base = "LevelGroups/Level4"
     groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
                    enumerate(ENEMIES4)])
@@ -274,7 +458,17 @@ def templates():
         out.append(enemy(name, (0, 0.7, 0), f"#{name}", attack_distance=12.0, health=50.0 * size, color=color,
                          size=size, dead=f"#{name}Dead"))
         out.append(dead_body(f"{name}Dead", color, size))
+    # Level 7's raiders come one by one from the south, past the level's start, and bite
+    # harder than the guards can bear alone.
+    raider = enemy("EnemyRaider", (0, 0.7, 0), "#EnemyRaider", attack_distance=12.0, health=RAIDER_HEALTH,
+                   color=[0.45, 0.08, 0.05, 1], size=1.25, dead="#EnemyRaiderDead")
+    for c in raider["components"]:
+        if c["type"] == "Enemy_Script":
+            c["attack_power"] = RAIDER_BITE
+    out.append(raider)
+    out.append(dead_body("EnemyRaiderDead", [0.45, 0.08, 0.05, 1], 1.25))
     out.append(dead_body("EnemyDead", ENEMY, 1.1))
+    out.append(shell_template("FireShell", "Fire_Attack"))
     for name, color, size in COMPANIONS:
         out.append(dead_body(f"{name}Dead", color, size))
     return out
@@ -303,7 +497,15 @@ def player():
         comp("Player_control", **fields),
         comp("CapsuleCollider", radius=0.35, height=1.0, direction=2),
         comp("AudioSource", play_on_awake=False),
+        # Flashes, the red screen edge, rumble and the sounds of hits, bites, eating,
+        # deaths and a cleared level.
+        comp("Feedback", player="Player", source="Player", hit_sound="sounds/hit.wav", hurt_sound="sounds/hurt.wav",
+             eat_sound="sounds/eat.wav", death_sound="sounds/death.wav", cleared_sound="sounds/cleared.wav"),
     ], children=bodies + [
+        # What an animal's bite meets: a low box round the legs, wider than the body, so a
+        # bite from near the ground finds it first. The player's one Player_control is on the
+        # root; the bite finds it from here.
+        obj("Feet", tag="Player_coll", position=[0, -0.2, 0], components=[comp("BoxCollider", size=[0.9, 0.2, 1.1])]),
         obj("Sensors", children=[obj(f"Sensor{i}", position=[dx, 0.1, 0.3], rotation=[0, yaw, 0])
                                  for i, (dx, yaw) in enumerate(((-0.15, -12), (0.0, 0), (0.15, 12)))]),
         obj("Slot", position=[0, 0.8, -0.1]),  # above the capsule: dropped food falls clear of the back
@@ -420,9 +622,10 @@ def build():
         Clan_member="ClanMember",
         Clan_1="Clan1",
         Clan_2="Clan2",
+        # Level 7's raiders come from the south, past its start; level 8's from all round.
         points=[f"Spawns/Point{i}" for i in range(4)],
-        Enmy=["#EnemyAnt"],
-        points_last=[f"Spawns/Point{i}" for i in range(4)],
+        Enmy=["#EnemyRaider"],
+        points_last=[f"Spawns/Point{i}" for i in range(1, 5)],
         Enmy_last=["#EnemyAnt", "#EnemyBeetle", "#EnemySpider", "#EnemyWasp"],
     )
     playscreen = comp(
@@ -433,7 +636,7 @@ def build():
         screens=[f"{screens_path}/{n}" for n in ("Play", "Pause", "Failed", "Cleared", "Stopped")],
     )
     spawns = obj("Spawns", children=[obj(f"Point{i}", position=list(p)) for i, p in
-                                      enumerate([(100, 0.7, 150), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210)])])
+                                      enumerate([(126, 0.7, 128), (152, 0.7, 150), (100, 0.7, 205), (152, 0.7, 210), (100, 0.7, 150)])])
     objects = [
         obj("Environment", components=[comp("Environment")]),
         world(),
@@ -446,6 +649,8 @@ def build():
         spawns,
         level_groups(),
         player(),
+        camp(),
+    ] + waypoints() + [
         # Health at most 100: a companion goes down at 5 % of its bar, and the level fails
         # only below 5 health, so a larger bar would let her fall without failing it.
         companion("Queen", "Queen", NEST, QUEEN, 1.8, 100.0, {}, agent_enabled=False),

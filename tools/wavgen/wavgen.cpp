@@ -207,6 +207,49 @@ Track bite() {
   return t;
 }
 
+// Feedback: a strike landing, the player's creature bitten, a mouthful, a death and
+// a level cleared. Short, so they sit over the music.
+Track hit() {
+  Track t = silence(0.22);
+  Noise noise;
+  add_noise(t, noise, 0.0, 0.06, 2500.0, 900.0, 0.9, {0.001, 0.015, 0.01});
+  add_tone(t, 0.0, 0.2, 160.0, 0.9, {0.002, 0.05, 0.03}, Wave::Sine, false, 70.0);
+  return t;
+}
+
+Track hurt() {
+  Track t = silence(0.3);
+  Noise noise;
+  add_noise(t, noise, 0.0, 0.12, 3000.0, 1200.0, 0.8, {0.001, 0.03, 0.02});
+  add_tone(t, 0.0, 0.28, 330.0, 0.6, {0.003, 0.08, 0.05}, Wave::Soft, false, 220.0);
+  return t;
+}
+
+Track eat() {
+  Track t = silence(0.45);
+  Noise noise;
+  for (int i = 0; i < 3; ++i) {
+    const double start = 0.14 * i;
+    add_noise(t, noise, start, 0.09, 1400.0, 700.0, 0.8, {0.003, 0.025, 0.02});
+    add_tone(t, start, 0.08, 240.0 - 20.0 * i, 0.3, {0.003, 0.03, 0.02}, Wave::Sine, false, 160.0);
+  }
+  return t;
+}
+
+Track death() {
+  Track t = silence(1.0);
+  add_tone(t, 0.0, 0.95, note(64), 0.7, {0.01, 0.4, 0.2}, Wave::Soft, false, note(52));
+  add_tone(t, 0.05, 0.9, note(59), 0.4, {0.01, 0.35, 0.2}, Wave::Soft, false, note(47));
+  return t;
+}
+
+Track cleared() {
+  Track t = silence(0.9);
+  const int rise[] = {72, 76, 79, 84};
+  for (int i = 0; i < 4; ++i) add_tone(t, 0.08 * i, 0.6, note(rise[i]), 0.6, {0.003, 0.2, 0.1}, Wave::Pluck);
+  return t;
+}
+
 Track notice() {
   Track t = silence(0.7);
   add_tone(t, 0.0, 0.35, note(79), 0.8, {0.01, 0.2, 0.05}, Wave::Soft);   // G5
@@ -294,6 +337,11 @@ int main(int argc, char** argv) {
       {"attack.wav", attack, 0.7},
       {"bite.wav", bite, 0.7},
       {"notice.wav", notice, 0.5},
+      {"hit.wav", hit, 0.7},
+      {"hurt.wav", hurt, 0.7},
+      {"eat.wav", eat, 0.6},
+      {"death.wav", death, 0.6},
+      {"cleared.wav", cleared, 0.6},
       {"music_menu.wav", music_menu, 0.55},
       {"music_game.wav", music_game, 0.55},
       {"music_clear.wav", music_clear, 0.6},

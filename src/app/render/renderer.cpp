@@ -105,6 +105,10 @@ float lit_fraction(float facing) {
 }
 
 void main() {
+  // Faded (something the camera looks through): a screen-door pattern keeps the
+  // opaque pass and its depth order.
+  if (v_color.a < 0.999 && v_color.a <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))))
+    discard;
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float facing = max(dot(n, u_to_light), 0.0);
@@ -597,7 +601,9 @@ struct Renderer::Impl {
     };
     for (const WorldBar& bar : frame.bars) {
       const glm::vec2 half(bar.width * 0.5f, bar.height * 0.5f);
-      quad(bar.position, -half - kBarBorder, half + kBarBorder, {0.05f, 0.05f, 0.05f, 0.7f * bar.color.a});
+      // A bar kept small near the camera keeps a border to match.
+      const float border = std::min(kBarBorder, bar.height * 0.3f);
+      quad(bar.position, -half - border, half + border, {0.05f, 0.05f, 0.05f, 0.7f * bar.color.a});
       const float fill = std::clamp(bar.fill, 0.0f, 1.0f);
       if (fill > 0) quad(bar.position, -half, {-half.x + bar.width * fill, half.y}, bar.color);
     }

@@ -103,13 +103,15 @@ float InputModule::axis(std::string_view name) const {
     // Eating hides the joystick so the creature stands still, whatever else is held.
     if (!any_shown) return 0.0f;
   }
-  auto held = [&](Key k) { return keyboard_.test(index(k)); };
-  if (which == 0)
-    value += static_cast<float>(held(Key::D) || held(Key::Right)) - static_cast<float>(held(Key::A) || held(Key::Left));
-  else
-    value += static_cast<float>(held(Key::W) || held(Key::Up)) - static_cast<float>(held(Key::S) || held(Key::Down));
-  value += dead_zoned(left_stick_)[which] + scripted_axes_[which];
+  value += steering_besides_joysticks()[which];
   return std::clamp(value, -1.0f, 1.0f);
+}
+
+Vec2 InputModule::steering_besides_joysticks() const {
+  auto held = [&](Key k) { return static_cast<float>(keyboard_.test(index(k))); };
+  const Vec2 keys(std::max(held(Key::D), held(Key::Right)) - std::max(held(Key::A), held(Key::Left)),
+                  std::max(held(Key::W), held(Key::Up)) - std::max(held(Key::S), held(Key::Down)));
+  return keys + dead_zoned(left_stick_) + scripted_axes_;
 }
 
 void InputModule::mark_if_pressed(Key key, bool was_held) {

@@ -95,6 +95,9 @@ class InputModule final : public EngineModule {
   float axis(std::string_view name) const;
   const std::vector<Touch>& touches() const { return touches_; }
   Vec2 free_drag_delta() const { return free_drag_; }
+  // The axes' other sources: the keys (WASD, arrows), the controller's left stick and
+  // the script. Unclamped.
+  Vec2 steering_besides_joysticks() const;
   Vec2 right_stick() const { return dead_zoned(right_stick_); }
   Vec2 pointer_position() const { return pointer_position_; }
   bool cursor_locked() const { return cursor_locked_; }

@@ -28,6 +28,15 @@ Vec2 Joystick::value() const {
   return glm::length(v) < dead_zone_ ? Vec2(0.0f) : v;
 }
 
+Vec2 Joystick::shown_knob_offset() const {
+  if (held_ > 0) return knob_;
+  const InputModule* input = InputModule::current();
+  if (!input || !enabled()) return knob_;
+  Vec2 steer = input->steering_besides_joysticks();
+  if (const float length = glm::length(steer); length > 1.0f) steer /= length;
+  return steer * radius();
+}
+
 void Joystick::drag_to(Vec2 screen_px) {
   const RectTransform* rect = game_object().get_component<RectTransform>();
   if (!rect) return;

@@ -26,8 +26,11 @@ class Joystick : public Component, public PointerTarget {
   // In screen pixels: the radius field times the canvas scale.
   float radius() const;
   void set_radius(float radius) { radius_ = radius; }
-  // From the centre, in pixels, for drawing.
+  // Where the pointer holds the knob, from the centre in pixels.
   Vec2 knob_offset() const { return knob_; }
+  // Where the knob is drawn: held, where the pointer holds it; otherwise where the keys
+  // or the controller's stick steer, so the knob shows every way of steering.
+  Vec2 shown_knob_offset() const;
   bool held() const { return held_ > 0; }
 
   bool catches_pointer() const override { return enabled(); }

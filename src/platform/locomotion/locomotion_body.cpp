@@ -50,6 +50,14 @@ float stray_limit(Vec3 offset, Vec3 direction, float reach) {
   return disc > 0.0f ? std::max(0.0f, -b + std::sqrt(disc)) : 0.0f;
 }
 
+// The rigid body a collider's object moves with, when the physics moves it (food,
+// pebbles): loose things are pushed, carried or eaten, never climbed.
+Rigidbody* loose_body(const GameObject& object) {
+  for (const GameObject* o = &object; o; o = o->parent())
+    if (Rigidbody* body = o->get_component<Rigidbody>()) return body->is_kinematic ? nullptr : body;
+  return nullptr;
+}
+
 }  // namespace
 
 void LocomotionBody::reflect(TypeBuilder<LocomotionBody>& t) {
@@ -125,10 +133,13 @@ std::optional<RaycastHit> LocomotionBody::cast(Vec3 origin, Vec3 direction, floa
     ++rays_;
     std::optional<RaycastHit> hit = Physics::raycast(origin, direction, length, static_cast<uint32_t>(layer_mask));
     if (!hit) return std::nullopt;
-    // Its own colliders and trigger volumes are not ground: the ray goes on past them.
+    // Its own colliders, trigger volumes and loose bodies are not ground: the ray goes
+    // on past them.
     const GameObject* other = hit->object.get();
     const bool trigger = hit->collider && hit->collider->is_trigger;
-    if (!trigger && other != &game_object() && !other->is_descendant_of(game_object())) {
+    Rigidbody* loose = trigger ? nullptr : loose_body(*other);
+    if (loose && !met_loose_) met_loose_ = loose;
+    if (!trigger && !loose && other != &game_object() && !other->is_descendant_of(game_object())) {
       hit->distance += travelled;
       return hit;
     }
@@ -154,9 +165,7 @@ void LocomotionBody::settle(float dt) {
     vertical_velocity_ = 0.0f;
   }
   // A body that grips a surface at the start of this step walks on along it at once.
-  if (!grounded_ && grip(position, rotation))
-    follow_surface(motion, position, rotation);
-  else if (grounded_)
+  if (grounded_ || grip(position, rotation))
     follow_surface(motion, position, rotation);
   else
     fall(motion, dt, position);
@@ -177,7 +186,16 @@ void LocomotionBody::follow_surface(Vec3 motion, Vec3& position, Quat rotation) 
       distance > kTiny ? along / distance : normalize_or_zero(project_on_plane(forward_of(rotation), normal));
 
   if (distance > kTiny) {
+    met_loose_ = nullptr;
     const std::optional<RaycastHit> ahead = cast(position, heading, body_radius + distance);
+    // Walking into a loose body pushes it along at the body's own speed.
+    if (met_loose_ && Time::fixed_delta_time() > 0.0f) {
+      const float speed = distance / Time::fixed_delta_time();
+      const Vec3 velocity = met_loose_->velocity();
+      const float along = glm::dot(velocity, heading);
+      if (along < speed) met_loose_->set_velocity(velocity + heading * (speed - along));
+    }
+    met_loose_ = nullptr;
     if (ahead && angle_between(ahead->normal, normal) > kClimbAngle) {
       // Stop short of it; it is the ground from now on (the up axis follows smoothly).
       position += heading * std::clamp(ahead->distance - body_radius, 0.0f, distance);

@@ -19,6 +19,7 @@ namespace colony {
 template <class T>
 class TypeBuilder;
 class Animator;
+class Rigidbody;
 struct RaycastHit;
 
 // One leg in world space, for drawing: two bones from the root on the body through the
@@ -105,6 +106,7 @@ class LocomotionBody final : public Component {
   void place_legs(float dt);
   void keep_kinematic() const;
 
+  Rigidbody* met_loose_ = nullptr;  // the first loose body the last cast went past
   Vec3 pending_motion_{0.0f};
   Vec3 last_centre_{0.0f};
   Vec3 normal_{kWorldUp};

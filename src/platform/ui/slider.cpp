@@ -40,7 +40,11 @@ void Slider::drag_to(Vec2 screen_px) {
   const RectTransform* rect_transform = game_object().get_component<RectTransform>();
   if (!rect_transform) return;
   const ScreenRect r = rect_transform->rect();
-  const float t = r.width > 0.0f ? std::clamp((screen_px.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
+  // The knob, a circle as tall as the rect, travels between half its height in from
+  // each end: the value follows the knob's centre, which stays under the pointer.
+  const float inset = std::min(0.5f * r.height, 0.5f * r.width);
+  const float travel = r.width - 2.0f * inset;
+  const float t = travel > 0.0f ? std::clamp((screen_px.x - r.x - inset) / travel, 0.0f, 1.0f) : 0.0f;
   const float old = value();
   set_value(min_ + (max_ - min_) * t);
   if (value() == old) return;

@@ -1,7 +1,9 @@
 #pragma once
 // A horizontal slider from min (left) to max (right). A player's press or drag moves
 // the value to the pointer and calls the change handlers with the new value; setting
-// the value from code does not call them.
+// the value from code does not call them. The knob is a circle as tall as the rect and
+// travels between half the rect's height in from either end, so it stays under the
+// pointer that drags it.
 
 #include <functional>
 #include <vector>

@@ -8,6 +8,7 @@
 #include "app/scene_renderer.h"
 #include "platform/animation/animator.h"
 #include "platform/camera/camera.h"
+#include "platform/locomotion/follow_camera.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/terrain.h"
@@ -15,7 +16,9 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/visual/creature_visual.h"
+#include "platform/visual/feedback.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/text_mesh.h"
 #include "support/test_world.h"
 
 namespace colony::test {
@@ -236,6 +239,134 @@ TEST_F(SceneRendererTest, AWorldCanvasImageIsABarAtItsPlaceWithItsFill) {
   canvas_object.set_active(false);
   world.frames(1);
   EXPECT_TRUE(collect().bars.empty());
+}
+
+TEST_F(SceneRendererTest, ALabelInTheWorldIsTextAtItsPlaceOnTheScreenWhileInView) {
+  GameObject& eye = world.object("Eye");
+  eye.set_tag("MainCamera");
+  world.add<Camera>(eye);
+  GameObject& ahead = world.object("Ahead");
+  ahead.transform().set_position(Vec3(0, 0, 10));
+  world.add<TextMesh>(ahead).text = "WP001";
+  GameObject& behind = world.object("Behind");
+  behind.transform().set_position(Vec3(0, 0, -10));
+  world.add<TextMesh>(behind).text = "WP002";
+  GameObject& hidden = world.object("Hidden");
+  hidden.transform().set_position(Vec3(2, 0, 10));
+  world.add<TextMesh>(hidden).text = "WP003";
+  hidden.set_active(false);
+  world.frames(1);
+  const auto texts = renderer.world_texts(world.scene(), 1.0f);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "WP001");
+  const glm::ivec2 screen = Camera::screen_size();
+  const Vec2 centre = (texts[0].area.min + texts[0].area.max) * 0.5f;
+  EXPECT_NEAR(centre.x, static_cast<float>(screen.x) * 0.5f, 0.5f);
+  EXPECT_NEAR(centre.y, static_cast<float>(screen.y) * 0.5f, 0.5f);
+  EXPECT_GT(texts[0].area.max.x - texts[0].area.min.x, texts[0].area.max.y - texts[0].area.min.y);
+}
+
+// A health bar as the scenes carry it: a world canvas 120 x 14 at 0.01 scale, `height`
+// over its creature.
+Image& health_bar(TestWorld& world, Vec3 at) {
+  GameObject& creature = world.object("Creature");
+  creature.transform().set_position(at);
+  GameObject& canvas_object = world.object("Canvas", &creature);
+  canvas_object.transform().set_local_position(Vec3(0, 1.4f, 0));
+  canvas_object.transform().set_local_scale(Vec3(0.01f));
+  world.add<Canvas>(canvas_object).set_render_mode(CanvasMode::World);
+  world.add<RectTransform>(canvas_object).set_size(Vec2(120, 14));
+  GameObject& bar = world.object("Bar", &canvas_object);
+  auto& rect = world.add<RectTransform>(bar);
+  rect.set_anchor_min(Vec2(0));
+  rect.set_anchor_max(Vec2(1));
+  rect.set_size(Vec2(0));
+  return world.add<Image>(bar);
+}
+
+// The on-screen width in pixels of a bar the camera at the origin sees straight ahead.
+float pixels_wide(const render::WorldBar& bar, const render::RenderFrame& frame) {
+  const float depth = glm::dot(bar.position - frame.camera.position, forward_of(frame.camera.rotation));
+  const float focal =
+      0.5f * static_cast<float>(Camera::screen_size().y) / std::tan(glm::radians(frame.camera.fov_degrees) * 0.5f);
+  return bar.width * focal / depth;
+}
+
+TEST_F(SceneRendererTest, WorldBarsKeepABoundedSizeOnScreenAndFadeWithDistance) {
+  GameObject& eye = world.object("Eye");
+  eye.set_tag("MainCamera");
+  world.add<Camera>(eye);
+  Image& image = health_bar(world, Vec3(0.0f, -1.4f, 1.0f));
+  image.set_color(Vec4(0.2f, 0.8f, 0.25f, 1.0f));
+  Transform& creature = world.scene().find("Creature")->transform();
+  struct Case {
+    float ahead;
+    float widest;  // pixels
+    float least;
+    float alpha_low, alpha_high;
+  };
+  // 1.2 wide is 110 pixels at about 6.8 ahead; nearer it stays 110, further it shrinks
+  // with distance; past 28 it fades, past 45 it is gone.
+  for (const Case& c : {Case{1.0f, 110.5f, 109.5f, 1.0f, 1.0f}, Case{3.0f, 110.5f, 109.5f, 1.0f, 1.0f},
+                        Case{12.0f, 63.0f, 61.0f, 1.0f, 1.0f}, Case{36.5f, 21.0f, 20.0f, 0.45f, 0.55f}}) {
+    SCOPED_TRACE(c.ahead);
+    creature.set_position(Vec3(0.0f, -1.4f, c.ahead));
+    const render::RenderFrame frame = collect();
+    ASSERT_EQ(frame.bars.size(), 1u);
+    EXPECT_LE(pixels_wide(frame.bars[0], frame), c.widest);
+    EXPECT_GE(pixels_wide(frame.bars[0], frame), c.least);
+    EXPECT_GE(frame.bars[0].color.w, c.alpha_low);
+    EXPECT_LE(frame.bars[0].color.w, c.alpha_high);
+  }
+  creature.set_position(Vec3(0.0f, -1.4f, 50.0f));
+  EXPECT_TRUE(collect().bars.empty()) << "too far to read";
+  creature.set_position(Vec3(0.0f, -1.4f, -3.0f));
+  EXPECT_TRUE(collect().bars.empty()) << "behind the camera";
+  // While time stands still (a result screen, the pause) no bar shows through.
+  creature.set_position(Vec3(0.0f, -1.4f, 5.0f));
+  world.set_time_scale(0.0f);
+  EXPECT_TRUE(collect().bars.empty());
+  world.set_time_scale(1.0f);
+  EXPECT_EQ(collect().bars.size(), 1u);
+}
+
+TEST_F(SceneRendererTest, AHurtCreatureFlashesAndWhatTheCameraLooksThroughIsFaded) {
+  floor();
+  GameObject& creature = world.object("Creature");
+  creature.transform().set_position(Vec3(0.0f, 0.25f, 0.0f));
+  const Vec4 brown{0.3f, 0.2f, 0.1f, 1.0f};
+  world.add<CreatureVisual>(creature).color = brown;
+  world.add<Feedback>(world.object("Feedback"));
+  GameObject& eye = world.object("Eye");
+  eye.set_tag("MainCamera");
+  eye.set_active(false);
+  world.add<Camera>(eye);
+  auto& follow = world.add<FollowCamera>(eye);
+  follow.target = creature;
+  eye.set_active(true);
+  // A thin wall between the creature and where the camera stands behind it.
+  GameObject& wall = world.object("Wall");
+  wall.transform().set_position(Vec3(0.0f, 1.0f, -2.0f));
+  auto& box = world.add<BoxCollider>(wall);
+  box.size = Vec3(10.0f, 4.0f, 0.2f);
+  box.refresh();
+  const Vec4 grey{0.5f, 0.5f, 0.5f, 1.0f};
+  world.add<MeshRenderer>(wall).color = grey;
+  world.frames(30, kStep);
+
+  render::RenderFrame frame = collect();
+  ASSERT_EQ(frame.creatures.size(), 1u);
+  EXPECT_EQ(frame.creatures[0].color, brown);
+  ASSERT_EQ(frame.meshes.size(), 1u);
+  EXPECT_NEAR(frame.meshes[0].color.w, FollowCamera::kFadedAlpha, 1e-4f) << "the wall in the way is not faded";
+  EXPECT_EQ(Vec3(frame.meshes[0].color), Vec3(grey));
+
+  Feedback::damaged(creature, 10.0f);
+  frame = collect();
+  EXPECT_GT(frame.creatures[0].color.x, brown.x + 0.4f) << "no flash";
+  EXPECT_EQ(frame.creatures[0].color.w, 1.0f);
+  world.seconds(1.0f);
+  EXPECT_EQ(collect().creatures[0].color, brown) << "the flash does not fade";
 }
 
 TEST_F(SceneRendererTest, TheGroundIsTheTerrainsHeightsOnItsGrid) {

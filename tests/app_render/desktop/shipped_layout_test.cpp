@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/floating_enemy.h"
 #include "core/pref_keys.h"
 #include "mission/levels.h"
 #include "platform/input/joystick.h"
@@ -192,7 +193,7 @@ class ShippedLevel : public ::testing::TestWithParam<int> {};
 
 // A creature drawn without a body of its own stands with its feet at its position: on
 // the ground, not in the air and not buried in a hill. Creatures walked by a locomotion
-// body or a navigation agent find the ground themselves.
+// body or a navigation agent find the ground themselves; flying ones are meant to be up.
 TEST_P(ShippedLevel, CreaturesStandOnTheGroundAndObjectivesAreInTheOpen) {
   TestWorld world(shipped_assets());
   prefs::Lvl.set(GetParam());
@@ -203,7 +204,7 @@ TEST_P(ShippedLevel, CreaturesStandOnTheGroundAndObjectivesAreInTheOpen) {
   for (const CreatureVisual* visual : world.scene().find_components<CreatureVisual>()) {
     const GameObject& object = visual->game_object();
     if (!object.active_in_hierarchy() || on_self_or_ancestor<LocomotionBody>(object) ||
-        on_self_or_ancestor<NavMeshAgent>(object))
+        on_self_or_ancestor<NavMeshAgent>(object) || on_self_or_ancestor<floating_enemy>(object))
       continue;
     const Vec3 p = object.transform().position();
     EXPECT_NEAR(p.y, ground->height_at_world(p), 0.1f) << object.path() << " at x " << p.x << ", z " << p.z;

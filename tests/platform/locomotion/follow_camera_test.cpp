@@ -9,9 +9,14 @@
 #include "platform/locomotion/follow_camera.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/visual/creature_visual.h"
+#include "platform/visual/mesh_renderer.h"
 
 namespace colony::test {
 namespace {
+
+// How far (degrees) the camera stands above the creature, seen level with the world.
+float elevation(Vec3 from, Vec3 to) { return glm::degrees(std::asin(glm::normalize(to - from).y)); }
 
 class FollowCameraTest : public LocomotionTest {
  protected:
@@ -49,15 +54,40 @@ TEST_F(FollowCameraTest, SitsBehindAndAboveTheTargetLookingAtIt) {
   expect_near(view().position(), position(), 1e-5f);
 }
 
-TEST_F(FollowCameraTest, SmoothsItsWayAfterTheTargetMoves) {
+TEST_F(FollowCameraTest, SmoothsItsWayAfterTheTargetMovesWithoutOvershooting) {
   seconds(1.0f);
   body_object->transform().set_position(position() + Vec3(3.0f, 0.0f, 0.0f));
   steps(1);
   const float moved = camera_position().x - behind(kWorldForward).x + 3.0f;
   EXPECT_GT(moved, 0.05f);
   EXPECT_LT(moved, 1.5f);
-  seconds(2.0f);
+  // Every frame closer to where it settles, never past it.
+  float left = glm::length(camera_position() - behind(kWorldForward));
+  for (int i = 0; i < 120; ++i) {
+    steps(1);
+    const float now = glm::length(camera_position() - behind(kWorldForward));
+    ASSERT_LE(now, left + 1e-5f) << "step " << i;
+    ASSERT_LE(camera_position().x, behind(kWorldForward).x + 1e-4f) << "past it, step " << i;
+    left = now;
+  }
   expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+}
+
+TEST_F(FollowCameraTest, AViewTurnedFromOutsideSwingsRoundWithinItsSpeedAndStops) {
+  seconds(0.5f);
+  view().set_rotation(angle_axis(90.0f, kWorldUp));
+  float last = 0.0f;
+  for (int i = 0; i < 200; ++i) {
+    steps(1);
+    // Round from behind (-z) toward behind a view along +x (-x).
+    const Vec3 offset = camera_position() - position();
+    const float swung = angle_between(Vec3(0.0f, 0.0f, -1.0f), Vec3(offset.x, 0.0f, offset.z));
+    ASSERT_LE(swung, 90.0f + 1e-2f) << "past it, step " << i;
+    ASSERT_GE(swung, last - 1e-3f) << "back again, step " << i;
+    ASSERT_LE(swung - last, camera->orbit_speed * kStep / std::cos(glm::radians(30.0f)) + 0.01f) << "step " << i;
+    last = swung;
+  }
+  EXPECT_NEAR(last, 90.0f, 0.1f);
 }
 
 TEST_F(FollowCameraTest, ADragOutsideTheControlsTurnsTheView) {
@@ -73,6 +103,31 @@ TEST_F(FollowCameraTest, ADragOutsideTheControlsTurnsTheView) {
   expect_near(camera_position(), behind(view().forward()), 1e-3f);
   // The creature itself did not turn.
   expect_near(body->transform().forward(), kWorldForward, 1e-5f);
+}
+
+TEST_F(FollowCameraTest, ADragTurnsTheCameraAtOnceBeyondItsOwnTurnBound) {
+  seconds(0.5f);
+  const Quat before = camera_object->transform().rotation();
+  input().mouse_down(Vec2(640.0f, 360.0f));
+  steps(1);
+  input().mouse_move(Vec2(740.0f, 360.0f));  // 25 degrees
+  steps(1);
+  const float turned =
+      glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(before, camera_object->transform().rotation())))));
+  EXPECT_GT(turned, 15.0f) << "the drag waits for the camera's own turn bound";
+  input().mouse_up(Vec2(740.0f, 360.0f));
+}
+
+TEST_F(FollowCameraTest, LookingDownFromHighOnFlatGroundIsNotHeldToTheWallLimits) {
+  seconds(0.5f);
+  input().mouse_down(Vec2(640.0f, 360.0f));
+  steps(1);
+  input().mouse_move(Vec2(640.0f, 0.0f));  // to the pitch limit, 60 degrees
+  steps(1);
+  input().mouse_up(Vec2(640.0f, 0.0f));
+  seconds(2.0f);
+  EXPECT_GT(elevation(position(), camera_position()), camera->max_wall_elevation + 10.0f);
+  EXPECT_LE(elevation(position(), camera_position()), camera->max_elevation + 1e-3f);
 }
 
 TEST_F(FollowCameraTest, ADragThatStartsOnAControlLeavesTheViewAlone) {
@@ -123,18 +178,52 @@ TEST_F(FollowCameraTest, TheRightStickTurnsTheViewAtTheControllerSpeed) {
   EXPECT_NEAR(view_yaw(), camera->controller_speed * 0.5f, 0.5f);
 }
 
-TEST_F(FollowCameraTest, AWallBetweenTheTargetAndTheCameraPullsItIn) {
+TEST_F(FollowCameraTest, AThinWallInBetweenIsFadedWhileTheCameraStaysOut) {
   seconds(1.0f);
-  box("Wall", Vec3(0.0f, 1.0f, -2.0f), Vec3(10.0f, 4.0f, 0.2f));
+  GameObject& wall = box("Wall", Vec3(0.0f, 1.0f, -2.0f), Vec3(10.0f, 4.0f, 0.2f));
+  world.add<MeshRenderer>(wall);
   steps(1);
-  // At once, not smoothed through the wall.
-  EXPECT_GT(camera_position().z, -1.9f);
+  EXPECT_LT(camera->fade_of(wall), 1.0f);
+  seconds(0.3f);
+  EXPECT_NEAR(camera->fade_of(wall), FollowCamera::kFadedAlpha, 1e-4f);
+  expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+  // Out of the way again, it fades back in.
+  wall.transform().set_position(Vec3(20.0f, 1.0f, -2.0f));
   seconds(1.0f);
-  EXPECT_GT(camera_position().z, -1.9f);
+  EXPECT_EQ(camera->fade_of(wall), 1.0f);
+  EXPECT_TRUE(camera->fades().empty());
+}
+
+TEST_F(FollowCameraTest, ACompanionInTheWayIsFadedNotPulledInFor) {
+  seconds(1.0f);
+  GameObject& queen = world.object("Queen");
+  queen.transform().set_position(Vec3(0.0f, 1.0f, -2.5f));
+  auto& capsule = world.add<CapsuleCollider>(queen);
+  capsule.radius = 1.0f;
+  capsule.height = 3.0f;
+  capsule.refresh();
+  world.add<CreatureVisual>(queen);
+  seconds(0.5f);
+  expect_near(camera_position(), behind(kWorldForward), 1e-3f);
+  EXPECT_NEAR(camera->fade_of(queen), FollowCamera::kFadedAlpha, 1e-4f);
+}
+
+TEST_F(FollowCameraTest, ARockItCannotStandBeyondPullsItInSmoothly) {
+  seconds(1.0f);
+  const float away = glm::length(camera_position() - position());
+  // From 1.5 behind the creature to far past where the camera stands.
+  GameObject& rock = box("Rock", Vec3(0.0f, 2.0f, -11.5f), Vec3(10.0f, 30.0f, 20.0f));
+  world.add<MeshRenderer>(rock);
+  steps(1);
+  const float first = glm::length(camera_position() - position());
+  EXPECT_LT(first, away);
+  EXPECT_GE(first, away - camera->pull_in_speed * kStep - 1e-3f) << "no snap";
+  seconds(1.0f);
+  EXPECT_GT(camera_position().z, -1.5f);
   EXPECT_LT(camera_position().z, position().z);
   // Gone again: it backs out to its distance.
-  world.scene().destroy(*world.scene().find("Wall"));
-  seconds(2.0f);
+  world.scene().destroy(rock);
+  seconds(3.0f);
   expect_near(camera_position(), behind(kWorldForward), 1e-3f);
 }
 
@@ -190,9 +279,6 @@ TEST_F(FollowCameraTest, TheViewLeansUpAWallWithTheBody) {
   // Out from the wall's face, never inside the wall.
   EXPECT_LT(camera_position().z, 3.0f - 0.5f * camera->collision_radius);
 }
-
-// How far (degrees) the camera stands above the creature, seen level with the world.
-float elevation(Vec3 from, Vec3 to) { return glm::degrees(std::asin(glm::normalize(to - from).y)); }
 
 // On a tall box's faces the camera keeps a view of the creature and the face: out from
 // the face, upright, not pulled in to the creature nor looking down onto the grass.

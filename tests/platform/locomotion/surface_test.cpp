@@ -5,6 +5,7 @@
 #include <string>
 
 #include "locomotion_fixture.h"
+#include "platform/physics/rigidbody.h"
 
 namespace colony::test {
 namespace {
@@ -128,6 +129,59 @@ TEST_F(SurfaceTest, TriggerVolumesAreWalkedThroughNotClimbed) {
   EXPECT_NEAR(position().y, body->body_height, 0.02f);
   EXPECT_TRUE(up_near(kWorldUp, 0.1f));
 }
+
+// Food and other loose bodies are pushed ahead, never climbed; a ball that is part of
+// the world (kinematic) is climbed like a rock.
+// A prop lower than the body's centre is stepped over: the body rises onto it and off
+// again without tipping up as it would onto a wall.
+TEST_F(SurfaceTest, ASmallPropIsSteppedOver) {
+  floor();
+  box("Pebble", Vec3(0.0f, 0.075f, 2.0f), Vec3(0.6f, 0.15f, 0.4f));
+  spawn();
+  walk_forward();
+  float highest = 0.0f, most_tilt = 0.0f;
+  for (int i = 0; i < 100; ++i) {
+    steps(1);
+    highest = std::max(highest, position().y);
+    most_tilt = std::max(most_tilt, angle_between(up(), kWorldUp));
+  }
+  EXPECT_GT(position().z, 3.5f) << "held up by it";
+  EXPECT_NEAR(highest, 0.15f + body->body_height, 0.03f);
+  EXPECT_LT(most_tilt, 30.0f);
+  EXPECT_NEAR(position().y, body->body_height, 0.02f) << "not back on the floor";
+}
+
+class BallTest : public SurfaceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BallTest, ALooseBallIsPushedAheadNotClimbed) {
+  {
+    const bool kinematic = GetParam();
+    floor();
+    GameObject& ball = world.object("Ball");
+    ball.transform().set_position(Vec3(0.0f, 0.4f, 2.0f));
+    auto& collider = world.add<SphereCollider>(ball);
+    collider.radius = 0.4f;
+    collider.refresh();
+    world.add<Rigidbody>(ball).set_is_kinematic(kinematic);
+    spawn();
+    walk_forward();
+    float highest = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+      steps(1);
+      highest = std::max(highest, position().y);
+    }
+    if (kinematic) {
+      EXPECT_GT(highest, 0.6f) << "never climbed onto it";
+    } else {
+      EXPECT_LT(highest, body->body_height + 0.05f) << "climbed onto it";
+      EXPECT_GT(ball.transform().position().z, 2.5f) << "not pushed";
+      EXPECT_GT(position().z, 2.0f);
+      EXPECT_TRUE(up_near(kWorldUp, 0.1f));
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Balls, BallTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Kinematic" : "Loose"); });
 
 TEST_F(SurfaceTest, StandingStillOnAWallItDoesNotSlide) {
   floor();

@@ -146,7 +146,7 @@ TEST_F(UiControls, SliderDragCallsHandlersWithTheValueButSetValueDoesNot) {
   EXPECT_FLOAT_EQ(slider.value(), 1.0f) << "clamped to the range";
   EXPECT_THAT(probe().calls, IsEmpty());
 
-  ui().pointer_down(0, {150, 110});  // a quarter along
+  ui().pointer_down(0, {155, 110});  // a quarter along the knob's travel (110 to 290)
   ui().pointer_move(0, {400, 110});  // past the right end
   ui().pointer_move(0, {410, 110});  // still at the end: no change, no call
   ui().pointer_up(0, {410, 110});
