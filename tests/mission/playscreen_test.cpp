@@ -91,6 +91,10 @@ TEST(ScreensGroups, OnlyTheGroupWhoseIndexIsTheLevelIsActive) {
 TEST_F(Screens, EachFrameShowsTheCountersPanelAndHidesNone) {
   create(0);
   world.frames(1);
+  // The play panel too: one hidden from outside is back the next frame.
+  panels[Playscreen::kPlaying]->set_active(false);
+  world.frames(1);
+  EXPECT_TRUE(panels[Playscreen::kPlaying]->active_self());
   ps->Screen_(Playscreen::kFailedScreen);
   world.frames(1);
   EXPECT_TRUE(panels[Playscreen::kFailedScreen]->active_self());
