@@ -59,6 +59,8 @@ TEST_F(WorldBoundsTest, ACreatureThatLetsGoCannotWalkOffTheEdge) {
 TEST_F(WorldBoundsTest, ACreatureBelowTheWorldComesBackWhereItLastStood) {
   LocomotionBody& body = creature({5.0f, 0.25f, 6.0f});
   world.seconds(0.5f);
+  body.transform().set_position({12.0f, 0.25f, 13.0f});  // stands somewhere else since
+  world.seconds(0.5f);
   ASSERT_TRUE(body.grounded());
   const Vec3 stood = body.transform().position();
   body.set_ground_check(false);  // Space held, falling
@@ -121,8 +123,12 @@ TEST_F(WorldBoundsTest, ABallRollingAtTheEdgeStaysInside) {
   world.add<Rigidbody>(ball).mass = 0.2f;
   ball.set_active(true);
   world.frames(1);
-  ball.get_component<Rigidbody>()->set_velocity({0.0f, 0.0f, -20.0f});  // toward z = 0
-  world.seconds(3.0f);
+  Rigidbody& rigidbody = *ball.get_component<Rigidbody>();
+  rigidbody.set_velocity({3.0f, 0.0f, -20.0f});  // toward z = 0, and along the edge
+  world.seconds(0.75f);
+  EXPECT_GT(rigidbody.velocity().z, -0.5f) << "the push into the edge stops";
+  EXPECT_GT(rigidbody.velocity().x, 0.5f) << "rolling along the edge goes on";
+  world.seconds(2.25f);
   const Vec3 p = ball.transform().position();
   EXPECT_GE(p.z, 1.0f - 1e-3f);
   EXPECT_NEAR(p.y, 0.3f, 0.05f) << "on the floor, not below it";
