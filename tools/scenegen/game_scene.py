@@ -69,6 +69,11 @@ TURRET = (58.0, 128.0)  # the practice range in the west: a launcher and its tar
 SCARECROW = (58.0, 143.0)
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 
+# Creatures' colliders sit on a layer of their own: rays see them (sensing, bites), but a
+# locomotion body never takes one for ground, so a creature does not climb another.
+CREATURE_LAYER = 8
+GROUND_MASK = ~(1 << 2) & ~(1 << CREATURE_LAYER)  # every layer but "ignore rays" and creatures
+
 # Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
 # it dies at 15 % of its bar), while one that stands among three of them is bitten to
 # death in about half a minute. Within its reach a player nearer than 8 is bitten, never chased.
@@ -199,7 +204,7 @@ def companion(name, tag, position, color, size, health, team_fields, agent_enabl
     fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=attack_power,
                   Phealthbar=f"{name}/Canvas/Bar", Ray_rotater=[f"{name}/Sensors/Sensor{i}" for i in range(3)])
     fields.update(team_fields)
-    return obj(name, tag=tag, position=list(position), components=[
+    return obj(name, tag=tag, layer=CREATURE_LAYER, position=list(position), components=[
         comp("Team", **fields),
         comp("NavMeshAgent", enabled=agent_enabled, speed=3.5, stopping_distance=1.5, radius=0.5 * size),
         comp("Animator", states=CREATURE_STATES),
@@ -210,7 +215,8 @@ def companion(name, tag, position, color, size, health, team_fields, agent_enabl
 
 def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH, yaw=180, active=None,
           color=None, size=1.1, dead="#EnemyDead"):
-    return obj(name, tag="enemy", position=list(position), rotation=[0, yaw, 0], active=active, components=[
+    return obj(name, tag="enemy", layer=CREATURE_LAYER, position=list(position), rotation=[0, yaw, 0], active=active,
+               components=[
         comp("Enemy_Script", healthbar=f"{path}/Canvas/Bar", health=health, maxhealth=health,
              attack_distance=attack_distance, attack_power=ENEMY_BITE, firerate=True,
              Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)]),
@@ -226,7 +232,7 @@ def clan_walker(name, path, position, color=CLAN, size=0.8):
     """A clan creature on a locomotion body of its own that keeps pace beside the player.
     It has no collider: it never stands between the player's sensing rays and the food."""
     return obj(name, position=list(position), components=[
-        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0, layer_mask=GROUND_MASK),
         comp("Animator", states=CREATURE_STATES),
         comp("clan", spider=path, Player="Player", player_spider="Player"),
     ], children=[creature_body(color, size)])
@@ -253,7 +259,7 @@ ANIMAL_CLIPS = [{"name": "bite", "length": 1.2, "loop": False}, {"name": "walk",
 
 def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
     """A wild animal that roams near where it appears and bites a player who comes close."""
-    return obj(name, position=list(home), components=[
+    return obj(name, layer=CREATURE_LAYER, position=list(home), components=[
         comp("LegacyAnimation", clips=ANIMAL_CLIPS),
         comp("AudioSource", play_on_awake=False),
         comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.6),
@@ -269,7 +275,7 @@ def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
 
 def wasp(name, path, position, waypoints):
     """A flying enemy that patrols its waypoints in the air and strikes a player who comes near."""
-    return [obj(name, position=list(position), components=[
+    return [obj(name, layer=CREATURE_LAYER, position=list(position), components=[
         comp("Rigidbody", is_kinematic=True, use_gravity=False),
         comp("SphereCollider", radius=0.5),
         comp("floating_enemy", Way_Points=[f"{path}Way{i}" for i in range(len(waypoints))], speed=4.0,
@@ -491,7 +497,7 @@ def player():
         attack_sound="sounds/attack.wav",
     )
     return obj("Player", tag="Player", position=list(STARTS[0]), components=[
-        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0, layer_mask=GROUND_MASK),
         comp("Animator", states=CREATURE_STATES),
         comp("SpiderController", spider="Player", smoothCam="MainCamera"),
         comp("Player_control", **fields),

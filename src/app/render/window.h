@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include "app/render/ui_draw.h"
 #include "app/render/ui_painter.h"
 
 namespace colony::render {
@@ -47,6 +48,7 @@ class Window {
   bool fullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before full screen
   UiPainter painter_;
+  std::unique_ptr<UiDraw> ui_draw_;
 };
 
 }  // namespace colony::render

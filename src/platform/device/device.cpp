@@ -64,6 +64,7 @@ constexpr const char* kLinkNotOpened = "The link could not be opened";
 
 bool spawn_detached(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
@@ -199,6 +200,7 @@ bool Device::open_link(std::string_view url) {
     return false;
   }
   const std::vector<std::string> argv{"xdg-open", std::string(url)};
+  if (link_observer_) link_observer_(argv[1]);
   if (!spawn_hook_) return spawn_detached(argv);
   if (spawn_hook_(argv)) return true;
   report_link_failure(std::string(kLinkNotOpened) + ": its opener did not start");

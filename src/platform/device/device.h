@@ -28,6 +28,8 @@ class Device {
   // player: refused, the opener missing, or the opener finding no browser (which comes
   // in later, when it exits). The programs show them; nothing fails silently.
   std::vector<std::string> take_link_failures();
+  // Told of every link about to be opened (both programs' traces).
+  void set_link_observer(std::function<void(const std::string& url)> observer) { link_observer_ = std::move(observer); }
 
   // Whether the machine has a default route, unless an override is set
   // (headless runs and tests decide it themselves).
@@ -49,6 +51,7 @@ class Device {
  private:
   std::function<void()> vibrate_hook_;
   SpawnHook spawn_hook_;
+  std::function<void(const std::string&)> link_observer_;
   std::optional<bool> reachable_override_;
   std::string version_text_;
   bool quit_requested_ = false;
