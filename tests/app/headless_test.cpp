@@ -98,6 +98,7 @@ TEST(Headless, RejectsNumbersThatAreNoNumbersWithStatusTwo) {
       {{"--dt", "inf"}, "--dt: expected a finite number"},
       {{"--seconds", "nan"}, "--seconds: expected a finite number"},
       {{"--seconds", "0"}, "--seconds: expected a number above 0"},
+      {{"--soak", "nan"}, "--soak: expected a finite number"},
       {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 18446744073709551615, found \"-1\""},
       {{"--seed", "99999999999999999999"}, "--seed: expected a whole number from 0 to 18446744073709551615"},
       {{"--seed", "12abc"}, "--seed: expected a whole number"},
