@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ class MenuSounds : public MenuTest {
     std::vector<std::string> out;
     for (const auto& r : audio().records()) {
       if (r.kind != SilentAudioBackend::Kind::OneShot) continue;
-      out.push_back(r.clip + "@" + std::to_string(static_cast<int>(r.volume * 10.0f + 0.5f)));
+      out.push_back(r.clip + "@" + std::to_string(std::lround(r.volume * 10.0f)));
     }
     return out;
   }
