@@ -2,6 +2,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -55,7 +58,20 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a page the opener is the browser: the address opens in a new tab.
+// clang-format off
+EM_JS(int, web_open_tab, (const char* url), {
+  return typeof window !== 'undefined' && window.open(UTF8ToString(url), '_blank', 'noopener') !== undefined ? 1 : 0;
+});
+EM_JS(int, web_online, (), { return navigator.onLine ? 1 : 0; });
+// clang-format on
+#endif
+
 bool spawn_detached(const std::vector<std::string>& args) {
+#ifdef __EMSCRIPTEN__
+  return web_open_tab(args.back().c_str()) != 0;
+#else
   std::vector<char*> argv;
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
@@ -73,9 +89,10 @@ bool spawn_detached(const std::vector<std::string>& args) {
     waitpid(pid, &status, 0);
   }).detach();
   return true;
+#endif
 }
 
-std::string read_text(const char* path) {
+[[maybe_unused]] std::string read_text(const char* path) {  // unused in the web build
   std::ifstream file(path);
   std::ostringstream text;
   text << file.rdbuf();
@@ -192,8 +209,12 @@ bool Device::internet_reachable() const {
   if (reachable_override_) {
     return *reachable_override_;
   }
+#ifdef __EMSCRIPTEN__
+  return web_online() != 0;
+#else
   return ipv4_routes_have_default(read_text("/proc/net/route")) ||
          ipv6_routes_have_default(read_text("/proc/net/ipv6_route"));
+#endif
 }
 
 Device& device() {
