@@ -2,6 +2,8 @@
 # tools/web/build_deps.sh [JOBS]
 # Builds the compiled libraries of the web build from Debian's source packages with
 # emscripten's compilers and installs them under one prefix, which it prints last.
+# Exit status 3: the prefix is printed, but a library whose source could not be had
+# is missing (named on standard error).
 # Everything is cached under $COLONY_WEB_CACHE (default ~/.cache/colony-web), keyed by
 # the emscripten version and each source version: a second run rebuilds nothing.
 # Emscripten's own port downloader is never used (it needs the network).
@@ -162,8 +164,8 @@ for h in nlohmann glm CLI stb; do
   ln -sfn "/usr/include/$h" "$prefix/include/$h"
 done
 
+echo "$prefix"
 if [ ${#unbuilt[@]} -gt 0 ]; then
   echo "build_deps: not built, for want of their Debian source: ${unbuilt[*]} (the rest is in $prefix)" >&2
-  exit 1
+  exit 3
 fi
-echo "$prefix"

@@ -27,6 +27,8 @@ function(colony_web_page target page arguments)
     -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144
     -sINITIAL_MEMORY=268435456 -sPTHREAD_POOL_SIZE=4
     -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker -sFORCE_FILESYSTEM=1 -lidbfs.js
+    # What Debian's SDL calls on the page's side (emscripten's own SDL port asks for it).
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/library_functions.json
     "SHELL:--pre-js ${web_dir}/pre.js" ${preloads})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_dir}/pre.js)
   file(READ ${web_dir}/index.html html)
@@ -37,8 +39,11 @@ function(colony_web_page target page arguments)
 endfunction()
 
 set(web_size "'--width', String(Math.max(64, innerWidth)), '--height', String(Math.max(64, innerHeight))")
-colony_web_page(colony index.html "['--assets', '/assets', '--prefs', '/prefs/prefs.db', ${web_size}]"
-                PRELOAD ${PROJECT_SOURCE_DIR}/assets@/assets)
+# The game, where every library it links was built (see cmake/web_dependencies.cmake).
+if(COLONY_WEB_GAME)
+  colony_web_page(colony index.html "['--assets', '/assets', '--prefs', '/prefs/prefs.db', ${web_size}]"
+                  PRELOAD ${PROJECT_SOURCE_DIR}/assets@/assets)
+endif()
 # The renderer's own scene, for looking at WebGL 2 and timing it (?bench=N).
 if(TARGET render_demo)
   colony_web_page(render_demo render_demo.html
