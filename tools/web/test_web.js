@@ -2,7 +2,8 @@
 // The web build in headless Chromium: tools/web/test_web.js SITE_DIR [--keep DIR]
 // Serves SITE_DIR on a loopback port (tools/web/serve.py), opens its pages in Debian's
 // Chromium through Playwright's core, and checks what a player would see: the
-// renderer's scene drawn on WebGL 2, judged by its pixels, and its median frame.
+// renderer's scene drawn on WebGL 2, judged by its pixels, and its median frame; then,
+// where the game page was built, the game driven by touch events.
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -21,6 +22,7 @@ if (!site || !fs.existsSync(path.join(site, 'render_demo.html'))) {
 
 let passed = 0;
 let failed = 0;
+let skipped = 0;
 function check(name, ok, detail) {
   if (ok) passed++;
   else failed++;
@@ -172,13 +174,55 @@ async function main() {
     const figure = await waitForLine((l) => l.startsWith('median frame time'), 150);
     check('the renderer times its frames in the page', !!figure, figure || log.slice(-5).join(' | '));
     if (figure) console.log('render_demo in Chromium: ' + figure);
+
+    // The game, where it was built: the first run's terms dialog closed by a touch, and
+    // still closed after a reload, so the preference store kept the answer.
+    if (!fs.existsSync(path.join(site, 'colony.js'))) {
+      skipped++;
+      console.log('skipped: the game page (colony.js was not built)');
+    } else {
+      const started = (l) => l.includes('drawing with');
+      const openGame = async (how) => {
+        log.length = 0;
+        await how();
+        const line = await waitForLine(started, 60);
+        await page.waitForTimeout(3000);
+        return line;
+      };
+      const picture = async (name) => {
+        const png = await page.screenshot();
+        if (keep) fs.writeFileSync(path.join(keep, name), png);
+        return decodePng(png);
+      };
+      const white = [247, 247, 242];
+      const dialogBox = [0.32, 0.33, 0.68, 0.5];
+      check('the game starts on WebGL 2', !!(await openGame(() => page.goto(address))), log.slice(-3).join(' | '));
+      let shown = await picture('web_first_run.png');
+      check('a first run shows the terms dialog', shareNear(shown, dialogBox, white, 12) > 0.6,
+            'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
+      await page.touchscreen.tap(Math.round(0.5 * 960), Math.round(0.635 * 540));  // "Accept"
+      await page.waitForTimeout(3000);
+      shown = await picture('web_accepted.png');
+      check('a touch on Accept closes it', shareNear(shown, dialogBox, white, 12) < 0.05,
+            'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
+      check('the game reloads', !!(await openGame(() => page.reload())), log.slice(-3).join(' | '));
+      shown = await picture('web_menu.png');
+      check('after a reload the dialog stays closed (the store persisted)',
+            shareNear(shown, dialogBox, white, 12) < 0.05, 'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
+      // The menu's buttons in their colours: Play green, Levels orange, Quit red.
+      const menu = [['Play', [0.04, 0.4, 0.2, 0.46], [77, 166, 77]], ['Levels', [0.04, 0.51, 0.2, 0.56], [237, 158, 46]],
+                    ['Quit', [0.84, 0.89, 0.96, 0.94], [199, 64, 51]]];
+      for (const [name, box, colour] of menu)
+        check(`the menu shows ${name}`, shareNear(shown, box, colour, 30) > 0.5,
+              'share ' + shareNear(shown, box, colour, 30).toFixed(2));
+    }
   } finally {
     clearTimeout(deadline);
     if (context) await context.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`${passed} passed, ${failed} failed`);
+  console.log(`${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : ''));
   process.exit(failed ? 1 : 0);
 }
 
