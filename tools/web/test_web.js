@@ -137,7 +137,7 @@ async function main() {
       chromiumSandbox: !root,
       args: ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
              '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
-      viewport: { width: 960, height: 540 },
+      viewport: { width: 960, height: 540 },  // the desktop figure in ./run test-web uses the same size
       hasTouch: true,
       isMobile: false,
     });
