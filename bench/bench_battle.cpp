@@ -99,7 +99,7 @@ std::filesystem::path write_battle(int creatures) {
                       {"navigation", {{"agent_radius", 0.4}, {"agent_height", 1.2}}},
                       {"templates", templates},
                       {"objects", objects}};
-  const auto folder = std::filesystem::temp_directory_path() / ("colony_bench_battle_" + std::to_string(creatures));
+  auto folder = std::filesystem::temp_directory_path() / ("colony_bench_battle_" + std::to_string(creatures));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "build.json") << R"({"scenes": ["battle.json"]})";
   std::ofstream(folder / "battle.json") << scene.dump();

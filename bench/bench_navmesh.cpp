@@ -1,18 +1,32 @@
-// One frame of a 200-agent crowd on a 100 x 100 level with 36 boxes, through NavCrowd
-// and through dtCrowd directly on the same mesh, with the same agents and destinations.
-// The layer should stay within 1.3x of the raw library. BM_Crowd_Agents runs the same
-// crowd as scene objects through the navigation module.
+// BM_Load_Cached and BM_Load_Rebuild: the game scene's whole load (parse, walkable mesh,
+// objects) with its baked mesh in the cache, and with the cache emptied before each
+// load so that the mesh is built (and baked) again. Cached should be 10x faster or more.
+//
+// One frame of a crowd of 200 and of 1,000 agents on a 100 x 100 level with 36 boxes,
+// through NavCrowd and through dtCrowd directly with its default avoidance for every
+// agent, on the same mesh with the same agents and destinations. The layer gives agents
+// more than kNavFullAvoidance from the camera a coarse avoidance: with the camera at
+// (-25, 0, -25) about a quarter of the level is near it. BM_Crowd_Agents runs the
+// 200-agent crowd as scene objects through the navigation module, with the scene's
+// camera at the same place.
 
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "platform/camera/camera.h"
+#include "platform/debug/log.h"
 #include "platform/engine/engine.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
@@ -23,7 +37,8 @@
 namespace colony {
 namespace {
 
-constexpr int kAgents = 200;
+constexpr int kAgents = 200;  // BM_Crowd_Agents
+const glm::vec3 kCamera{-25.0f, 0.0f, -25.0f};
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kWarmUpFrames = 60;
 constexpr int kMeasuredFrames = 600;
@@ -56,44 +71,47 @@ struct Scenario {
   std::vector<Retarget> retargets;  // kRetargetCount per retarget frame, in order
 };
 
-const Scenario& scenario() {
-  static const Scenario built = [] {
-    Scenario s;
-    NavGeometry geometry;
-    add_quad(geometry, {-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50});
-    for (int i = 0; i < 6; ++i) {
-      for (int j = 0; j < 6; ++j) {
-        const float x = -35.0f + 14.0f * static_cast<float>(i);
-        const float z = -35.0f + 14.0f * static_cast<float>(j);
-        add_box(geometry, {x - 2.5f, 0.0f, z - 1.5f}, {x + 2.5f, 2.0f, z + 1.5f});
+Scenario make_scenario(int agents) {
+  Scenario s;
+  NavGeometry geometry;
+  add_quad(geometry, {-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50});
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      const float x = -35.0f + 14.0f * static_cast<float>(i);
+      const float z = -35.0f + 14.0f * static_cast<float>(j);
+      add_box(geometry, {x - 2.5f, 0.0f, z - 1.5f}, {x + 2.5f, 2.0f, z + 1.5f});
+    }
+  }
+  s.mesh = NavMesh::build(geometry, NavMeshSettings{});
+  if (!s.mesh) std::abort();
+  std::mt19937 random(20240611u);
+  std::uniform_real_distribution<float> coordinate(-48.0f, 48.0f);
+  const auto floor_point = [&] {
+    for (;;) {
+      const glm::vec3 p{coordinate(random), 0.0f, coordinate(random)};
+      if (auto on_mesh = s.mesh->sample_position(p, 0.5f, kNavAllAreas); on_mesh && on_mesh->y < 0.5f) {
+        return *on_mesh;
       }
     }
-    s.mesh = NavMesh::build(geometry, NavMeshSettings{});
-    if (!s.mesh) std::abort();
-    std::mt19937 random(20240611u);
-    std::uniform_real_distribution<float> coordinate(-48.0f, 48.0f);
-    const auto floor_point = [&] {
-      for (;;) {
-        const glm::vec3 p{coordinate(random), 0.0f, coordinate(random)};
-        if (auto on_mesh = s.mesh->sample_position(p, 0.5f, kNavAllAreas); on_mesh && on_mesh->y < 0.5f) {
-          return *on_mesh;
-        }
-      }
-    };
-    for (int i = 0; i < kAgents; ++i) s.starts.push_back(floor_point());
-    for (int i = 0; i < kAgents; ++i) s.destinations.push_back(floor_point());
-    std::uniform_int_distribution<int> agent(0, kAgents - 1);
-    const int retarget_frames = (kWarmUpFrames + kMeasuredFrames) / kRetargetEvery + 1;
-    for (int i = 0; i < retarget_frames * kRetargetCount; ++i) s.retargets.push_back({agent(random), floor_point()});
-    return s;
-  }();
-  return built;
+  };
+  for (int i = 0; i < agents; ++i) s.starts.push_back(floor_point());
+  for (int i = 0; i < agents; ++i) s.destinations.push_back(floor_point());
+  std::uniform_int_distribution<int> agent(0, agents - 1);
+  const int retarget_frames = (kWarmUpFrames + kMeasuredFrames) / kRetargetEvery + 1;
+  for (int i = 0; i < retarget_frames * kRetargetCount; ++i) s.retargets.push_back({agent(random), floor_point()});
+  return s;
+}
+
+const Scenario& scenario(int agents) {
+  static std::map<int, Scenario> built;
+  auto it = built.find(agents);
+  if (it == built.end()) it = built.emplace(agents, make_scenario(agents)).first;
+  return it->second;
 }
 
 // Runs frames, changing some destinations every kRetargetEvery frames outside the timing.
 template <typename Step, typename SetDestination>
-void run_frames(benchmark::State& state, Step step, SetDestination set_destination) {
-  const Scenario& s = scenario();
+void run_frames(benchmark::State& state, const Scenario& s, Step step, SetDestination set_destination) {
   size_t next_retarget = 0;
   const auto retarget = [&] {
     for (int i = 0; i < kRetargetCount; ++i, ++next_retarget) {
@@ -113,14 +131,16 @@ void run_frames(benchmark::State& state, Step step, SetDestination set_destinati
       state.ResumeTiming();
     }
   }
-  state.counters["agents"] = kAgents;
+  state.counters["agents"] = static_cast<double>(s.starts.size());
 }
 
 void BM_Crowd_Layer(benchmark::State& state) {
-  const Scenario& s = scenario();
-  NavCrowd crowd(*s.mesh, kAgents);
+  const int count = static_cast<int>(state.range(0));
+  const Scenario& s = scenario(count);
+  NavCrowd crowd(*s.mesh, count);
+  crowd.set_focus({kCamera});
   std::vector<NavAgentId> agents;
-  for (int i = 0; i < kAgents; ++i) {
+  for (int i = 0; i < count; ++i) {
     agents.push_back(crowd.add_agent(s.starts[i], NavAgentParams{}));
     if (agents.back() == kNoNavAgent || !crowd.set_destination(agents.back(), s.destinations[i])) {
       state.SkipWithError("agent not placed");
@@ -128,16 +148,18 @@ void BM_Crowd_Layer(benchmark::State& state) {
     }
   }
   run_frames(
-      state, [&] { crowd.update(kFrame); },
+      state, s, [&] { crowd.update(kFrame); },
       [&](int agent, glm::vec3 point) { crowd.set_destination(agents[agent], point); });
+  state.counters["coarse"] = crowd.coarse_count();
 }
 
 // The same crowd set up by hand, as a user of the library alone would.
 void BM_Crowd_Raw(benchmark::State& state) {
-  const Scenario& s = scenario();
+  const int count = static_cast<int>(state.range(0));
+  const Scenario& s = scenario(count);
   const NavMesh::Impl& mesh = s.mesh->impl();
   std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> crowd(dtAllocCrowd(), dtFreeCrowd);
-  crowd->init(kAgents, 2.0f * NavMeshSettings{}.agent_radius, mesh.mesh.get());
+  crowd->init(count, 2.0f * NavMeshSettings{}.agent_radius, mesh.mesh.get());
   crowd->getEditableFilter(0)->setIncludeFlags(0xffff);
   const NavAgentParams defaults;
   dtCrowdAgentParams params{};
@@ -157,7 +179,7 @@ void BM_Crowd_Raw(benchmark::State& state) {
     mesh.query->findNearestPoly(&point.x, extents, crowd->getFilter(0), &polygon, nearest);
     crowd->requestMoveTarget(agent, polygon, nearest);
   };
-  for (int i = 0; i < kAgents; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (crowd->addAgent(&s.starts[i].x, &params) != i) {
       state.SkipWithError("agent not placed");
       return;
@@ -165,17 +187,21 @@ void BM_Crowd_Raw(benchmark::State& state) {
     request(i, s.destinations[i]);
   }
   run_frames(
-      state, [&] { crowd->update(kFrame, nullptr); }, request);
+      state, s, [&] { crowd->update(kFrame, nullptr); }, request);
 }
 
 // The same crowd as scene objects with NavMeshAgent components: the navigation step
 // with its pose writes and turns, to compare with BM_Crowd_Layer.
 void BM_Crowd_Agents(benchmark::State& state) {
-  const Scenario& s = scenario();
+  const Scenario& s = scenario(kAgents);
   Engine engine{EngineOptions{}};
   NavigationModule* module = engine.module<NavigationModule>();
   // The benchmark's mesh, lent to the module without ownership.
   module->scene_loaded(SceneDocument{}, std::shared_ptr<NavMesh>(s.mesh.get(), [](NavMesh*) {}));
+  GameObject& camera = engine.scene().create_object("Camera");
+  camera.set_tag("MainCamera");
+  camera.transform().set_position(kCamera);
+  camera.add_component<Camera>();
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < kAgents; ++i) {
     GameObject& object = engine.scene().create_object("Agent");
@@ -187,12 +213,56 @@ void BM_Crowd_Agents(benchmark::State& state) {
     }
   }
   run_frames(
-      state, [&] { module->navigation_step(kFrame); },
+      state, s, [&] { module->navigation_step(kFrame); },
       [&](int agent, glm::vec3 point) { agents[agent]->set_destination(point); });
 }
 
-BENCHMARK(BM_Crowd_Layer)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Crowd_Raw)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
+constexpr int kGameScene = 1;
+
+void run_loads(benchmark::State& state, bool warm) {
+  log::set_quiet(true);
+  // A rebuild warns each time; the figures matter here, not the lines.
+  const auto level = spdlog::default_logger()->level();
+  spdlog::default_logger()->set_level(spdlog::level::err);
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("colony-bench-cache-" + std::to_string(::getpid()));
+  {
+    EngineOptions options;
+    options.assets_dir = COLONY_ASSETS_DIR;
+    options.cache_dir = cache;
+    Engine engine(options);
+    engine.load_scene(kGameScene);  // bakes the mesh
+    while (state.KeepRunning()) {
+      if (!warm) {
+        state.PauseTiming();
+        std::filesystem::remove_all(cache);
+        state.ResumeTiming();
+      }
+      engine.load_scene(kGameScene);
+    }
+  }
+  std::filesystem::remove_all(cache);
+  spdlog::default_logger()->set_level(level);
+}
+
+void BM_Load_Cached(benchmark::State& state) { run_loads(state, true); }
+void BM_Load_Rebuild(benchmark::State& state) { run_loads(state, false); }
+
+BENCHMARK(BM_Load_Cached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_Rebuild)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Crowd_Layer)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crowd_Raw)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Iterations(kMeasuredFrames)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crowd_Agents)->Iterations(kMeasuredFrames)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Ray cost through PhysicsWorld against raw Bullet on the same scene.
+// Ray cost through PhysicsWorld against raw Bullet on the same scene, and the cost of a
+// step of a world where bodies rest on the ground and in triggers.
 #include <benchmark/benchmark.h>
 
 #include <btBulletCollisionCommon.h>
@@ -98,7 +99,7 @@ struct Scene {
       desc.shape = p.sphere ? colony::ColliderShape::Sphere : colony::ColliderShape::Box;
       desc.size = p.size;
       desc.radius = p.radius;
-      const auto owner = static_cast<colony::PhysicsOwner>(i + 1);
+      const auto owner = static_cast<colony::PhysicsOwner>(i) + 1;
       world.set_owner_pose(owner, p.position, p.rotation, glm::vec3(1.0f));
       world.add_collider(owner, desc);
 
@@ -172,5 +173,58 @@ void BM_Rays_Raw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRays);
 }
 BENCHMARK(BM_Rays_Raw)->Unit(benchmark::kMicrosecond);
+
+// A yard of resting crates and balls, some of them inside trigger zones: every step
+// reports a Stay for each of them, the steady load of a level in play.
+constexpr int kBodies = 300;
+constexpr float kStepDt = 0.02f;
+
+struct Yard {
+  colony::PhysicsWorld world;
+
+  Yard() {
+    colony::ColliderDesc ground;
+    ground.size = {200.0f, 1.0f, 200.0f};
+    world.set_owner_pose(1, {0.0f, -0.5f, 0.0f}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f));
+    world.add_collider(1, ground);
+    for (int i = 0; i < 10; ++i) {
+      colony::ColliderDesc zone;
+      zone.size = {12.0f, 4.0f, 12.0f};
+      zone.trigger = true;
+      const auto owner = 10 + static_cast<colony::PhysicsOwner>(i);
+      world.set_owner_pose(owner, {-90.0f + 20.0f * static_cast<float>(i), 2.0f, 0.0f}, glm::quat(1, 0, 0, 0),
+                           glm::vec3(1.0f));
+      world.add_collider(owner, zone);
+    }
+    for (int i = 0; i < kBodies; ++i) {
+      colony::ColliderDesc desc;
+      desc.shape = i % 2 == 0 ? colony::ColliderShape::Sphere : colony::ColliderShape::Box;
+      desc.radius = 0.5f;
+      const auto owner = 100 + static_cast<colony::PhysicsOwner>(i);
+      const float x = -95.0f + 3.0f * static_cast<float>(i % 64);
+      const float z = -6.0f + 3.0f * static_cast<float>(i / 64);
+      world.set_owner_pose(owner, {x, 0.5f, z}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f));
+      world.add_collider(owner, desc);
+      colony::BodySettings body;
+      body.drag = 0.5f;
+      body.angular_drag = 0.5f;
+      world.set_body(owner, body);
+    }
+    for (int i = 0; i < 200; ++i) {
+      world.step(kStepDt);
+    }
+  }
+};
+
+void BM_Step_Resting(benchmark::State& state) {
+  static Yard yard;
+  for (auto _ : state) {
+    yard.world.step(kStepDt);
+    benchmark::DoNotOptimize(yard.world.contact_events().data());
+  }
+  state.counters["events"] = static_cast<double>(yard.world.contact_events().size());
+  state.SetItemsProcessed(state.iterations() * kBodies);
+}
+BENCHMARK(BM_Step_Resting)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

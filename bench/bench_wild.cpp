@@ -140,7 +140,7 @@ std::filesystem::path write_wild() {
                         {{"type", "SphereCollider"}, {"radius", 0.3}, {"is_trigger", true}},
                         {{"type", "self_destruct"}}}}};
   const json scene = {{"format", 1}, {"templates", {shell}}, {"objects", objects}};
-  const auto folder = std::filesystem::temp_directory_path() / "colony_bench_wild";
+  auto folder = std::filesystem::temp_directory_path() / "colony_bench_wild";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "build.json") << R"({"scenes": ["wild.json"]})";
   std::ofstream(folder / "wild.json") << scene.dump();

@@ -16,6 +16,7 @@
 #include "app/audio/sdl_mixer_backend.h"
 #include "app/engine_setup.h"
 #include "app/input_script.h"
+#include "app/recorder.h"
 #include "app/render/renderer.h"
 #include "app/render/screenshot.h"
 #include "app/render/window.h"
@@ -51,15 +52,21 @@ constexpr float kLongestFrame = 0.1f;
 constexpr Uint32 kPausedWaitMilliseconds = 50;
 constexpr glm::vec4 kWhite{1, 1, 1, 1};
 constexpr float kBannerWidth = 320, kBannerHeight = 50;
+// How long the confirmation of a saved bug report stays on screen.
+constexpr double kReportNoticeSeconds = 3.0;
+// The network is looked at this often; the game sees a change at the start of a frame.
+constexpr double kReachabilityPollSeconds = 2.0;
 
-std::string screenshot_name() {
+std::string timestamped_name(const char* pattern) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char name[64];
-  std::strftime(name, sizeof name, "colony-%Y%m%d-%H%M%S.png", &local);
+  std::strftime(name, sizeof name, pattern, &local);
   return name;
 }
+
+std::string screenshot_name() { return timestamped_name("colony-%Y%m%d-%H%M%S.png"); }
 
 // The close control of a full-screen ad: a square in the top right corner.
 render::UiRect ad_close_rect(glm::ivec2 screen) {
@@ -98,8 +105,12 @@ bool inside(const render::UiRect& rect, Vec2 p) {
 
 class Desktop {
  public:
-  Desktop(const ProgramOptions& options, render::Window& window, std::vector<ScriptEvent> script)
-      : options_(options), window_(window), script_(std::move(script)) {
+  Desktop(const ProgramOptions& options, render::Window& window, std::vector<ScriptEvent> script, Recorder& recorder)
+      : options_(options),
+        window_(window),
+        script_(std::move(script)),
+        recorder_(recorder),
+        watch_(options.watch_paths) {
     // A run told when to end goes on when the window is not in focus.
     automated_ = !options.screenshot_path.empty() || options.frames || options.seconds || !script_.empty();
   }
@@ -116,11 +127,22 @@ class Desktop {
   void draw_overlays(Engine& engine, render::UiPainter& painter);
   void draw_vignette(Engine& engine, render::UiPainter& painter);
   bool write_screenshot(const std::string& path);
+  void save_report();
+  void program_event(ScriptEvent::Kind kind);
+  void poll_reachability(double real_time);
 
   const ProgramOptions& options_;
   render::Window& window_;
   std::vector<ScriptEvent> script_;
   size_t next_event_ = 0;
+  Recorder& recorder_;
+  PositionWatch watch_;
+  glm::ivec2 recorded_screen_{0, 0};
+  double next_reachability_poll_ = kReachabilityPollSeconds;
+  bool report_requested_ = false;
+  std::string report_notice_;
+  double report_notice_until_ = 0.0;
+  double real_time_ = 0.0;
   SdlInput input_;
   SceneRenderer scene_renderer_;
   render::RenderFrame frame_;
@@ -233,7 +255,47 @@ void Desktop::feed_script(double real_time, Engine& engine) {
         push_finger(SDL_FINGERUP);
         break;
       case ScriptEvent::Kind::Consent:
+        program_event(event.kind);
         close_consent_dialog(options_.script_path, event.place);
+        break;
+      case ScriptEvent::Kind::ConsentLink:
+        program_event(event.kind);
+        open_consent_link(options_.script_path, event.place);
+        break;
+      case ScriptEvent::Kind::AdClose:
+        program_event(event.kind);
+        close_showing_ad(options_.script_path, event.place);
+        break;
+      case ScriptEvent::Kind::MouseDown:
+        push_mouse(SDL_MOUSEMOTION, event.position);
+        push_mouse(SDL_MOUSEBUTTONDOWN, event.position);
+        break;
+      case ScriptEvent::Kind::MouseMove:
+        push_mouse(SDL_MOUSEMOTION, event.position);
+        break;
+      case ScriptEvent::Kind::MouseUp:
+        push_mouse(SDL_MOUSEBUTTONUP, event.position);
+        break;
+      case ScriptEvent::Kind::LeftStick:
+        if (input) input->controller_left_stick(event.position);
+        break;
+      case ScriptEvent::Kind::RightStick:
+        if (input) input->controller_right_stick(event.position);
+        break;
+      case ScriptEvent::Kind::ButtonDown:
+      case ScriptEvent::Kind::ButtonUp:
+        if (input)
+          input->controller_button(static_cast<ControllerButton>(*controller_button_from_name(event.name)),
+                                   event.kind == ScriptEvent::Kind::ButtonDown);
+        break;
+      case ScriptEvent::Kind::ReleaseAll:
+        if (input) input->release_all();
+        break;
+      case ScriptEvent::Kind::Screen:
+        SDL_SetWindowSize(window_.sdl_window(), static_cast<int>(event.position.x), static_cast<int>(event.position.y));
+        break;
+      case ScriptEvent::Kind::Reachable:
+        // The desktop looks at the real network.
         break;
       case ScriptEvent::Kind::Quit:
         quit_ = true;
@@ -242,12 +304,57 @@ void Desktop::feed_script(double real_time, Engine& engine) {
   }
 }
 
+// What the program itself does to the game goes into the recording too.
+void Desktop::program_event(ScriptEvent::Kind kind) {
+  ScriptEvent e;
+  e.kind = kind;
+  recorder_.add(e);
+}
+
+void Desktop::poll_reachability(double real_time) {
+  if (real_time < next_reachability_poll_) return;
+  next_reachability_poll_ = real_time + kReachabilityPollSeconds;
+  Device& d = device();
+  const bool before = d.internet_reachable();
+  d.set_reachability_override(std::nullopt);
+  const bool now = d.internet_reachable();
+  d.set_reachability_override(now);
+  if (now != before) {
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Reachable;
+    e.flag = now;
+    recorder_.add(e);
+  }
+}
+
+void Desktop::save_report() {
+  // The whole session so far: the last minute replays exactly only from where the
+  // session began, so that is where the script starts.
+  const std::string base = timestamped_name("colony-report-%Y%m%d-%H%M%S");
+  const double from = std::max(0.0, recorder_.real_time() - 60.0);
+  char comment[160];
+  std::snprintf(comment, sizeof comment,
+                "bug report saved with F9 at %.2f s of real time; the last minute starts at %.2f s",
+                recorder_.real_time(), from);
+  const bool pictured = write_screenshot(base + ".png");
+  try {
+    write_input_script(recorder_.script(comment), base + ".json");
+    report_notice_ = "Bug report saved: " + base + ".json" + (pictured ? " and .png" : "");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+    report_notice_ = "Could not save the bug report";
+  }
+  log::info(report_notice_);
+  report_notice_until_ = real_time_ + kReportNoticeSeconds;
+}
+
 void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& input) {
   const glm::ivec2 points = window_.size_in_points(), pixels = window_.size();
   for (const SDL_Event& event : events) {
     if (event.type == SDL_KEYDOWN && !event.key.repeat) {
       if (event.key.keysym.scancode == SDL_SCANCODE_F11) window_.toggle_fullscreen();
       if (event.key.keysym.scancode == SDL_SCANCODE_F12) screenshot_requested_ = true;
+      if (event.key.keysym.scancode == SDL_SCANCODE_F9) report_requested_ = true;
       // F3 shows the debug overlay until pressed again.
       if (event.key.keysym.scancode == SDL_SCANCODE_F3) debug_shown_ = !debug_shown_;
     }
@@ -278,7 +385,10 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
     if (SdlInput::is_pointer_event(event) && ads::ad_service().current_ad()) {
       const bool down = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
       const auto at = SdlInput::pointer_position(event, points, pixels);
-      if (down && at && inside(ad_close_rect(pixels), *at)) ads::ad_service().close();
+      if (down && at && inside(ad_close_rect(pixels), *at)) {
+        program_event(ScriptEvent::Kind::AdClose);
+        ads::ad_service().close();
+      }
       continue;
     }
     // The terms-of-service dialog is modal: touches reach only its link and its accept control.
@@ -287,9 +397,14 @@ void Desktop::handle_events(const std::vector<SDL_Event>& events, InputModule& i
         const bool down = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
         const auto at = SdlInput::pointer_position(event, points, pixels);
         const ConsentLayout layout = consent_layout(pixels);
-        if (down && at && inside(layout.link, *at) && !dialog->policy_link().empty())
+        if (down && at && inside(layout.link, *at) && !dialog->policy_link().empty()) {
+          program_event(ScriptEvent::Kind::ConsentLink);
           device().open_link(dialog->policy_link());
-        if (down && at && inside(layout.accept, *at)) dialog->close();
+        }
+        if (down && at && inside(layout.accept, *at)) {
+          program_event(ScriptEvent::Kind::Consent);
+          dialog->close();
+        }
         continue;
       }
     }
@@ -356,6 +471,13 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
     const render::UiRect band{{0, h * 0.5f - 40 * s}, {w, h * 0.5f + 40 * s}};
     painter.panel(band, {0, 0, 0, 0.55f});
     painter.text(band, "Paused while the window is not in focus", 30, kWhite, render::TextAlign::Center);
+  }
+  if (!report_notice_.empty() && real_time_ < report_notice_until_) {
+    // Under the banner strip, clear of the HUD's corners and the controls at the bottom.
+    const render::UiRect band{{w * 0.5f - 380 * s, h - kBannerHeight * s - 50 * s},
+                              {w * 0.5f + 380 * s, h - kBannerHeight * s - 8 * s}};
+    painter.panel(band, {0, 0, 0, 0.7f});
+    painter.text(band, report_notice_, 22, kWhite, render::TextAlign::Center);
   }
   if (debug_shown_) {
     const SceneCounts& counts = scene_renderer_.counts();
@@ -424,6 +546,7 @@ int Desktop::run(Engine& engine) {
   InputModule* input = engine.module<InputModule>();
   if (!input) throw std::runtime_error("the engine has no input layer");
   device().set_vibrate_hook([this] {
+    Trace::event("vibrate", {});
     if (!input_.rumble()) log::info("vibrate (no game controller to rumble)");
   });
 
@@ -438,6 +561,7 @@ int Desktop::run(Engine& engine) {
     const float measured = std::chrono::duration<float>(now - last).count();
     last = now;
     const double real_time = std::chrono::duration<double>(now - started).count();
+    real_time_ = real_time;
     smoothed_frame_ += (measured - smoothed_frame_) * 0.1f;
 
     feed_script(real_time, engine);
@@ -445,15 +569,27 @@ int Desktop::run(Engine& engine) {
     handle_events(events, *input);
     if (quit_ || quit_requested()) break;
     apply_device_state();
+    poll_reachability(real_time);
 
     const bool paused = (!focused_ || minimized_) && !automated_;
     const glm::ivec2 size = window_.size();
     engine.set_screen_size(size.x, size.y);
+    if (size != recorded_screen_) {
+      recorded_screen_ = size;
+      ScriptEvent e;
+      e.kind = ScriptEvent::Kind::Screen;
+      e.position = Vec2(size);
+      recorder_.add(e);
+    }
     DebugDraw::set_enabled(debug_shown_);
     if (!paused) {
       // The first frame has no measured length of its own.
-      engine.step(frames == 0 ? 1.0f / 60.0f : std::min(measured, kLongestFrame));
+      const float dt = frames == 0 ? 1.0f / 60.0f : std::min(measured, kLongestFrame);
+      recorder_.begin_frame();
+      engine.step(dt);
+      recorder_.end_frame(dt);
       ++frames;
+      watch_.after_frame(engine);
     }
     if (quit_requested()) break;
 
@@ -461,6 +597,10 @@ int Desktop::run(Engine& engine) {
     if (screenshot_requested_) {
       screenshot_requested_ = false;
       write_screenshot(screenshot_name());
+    }
+    if (report_requested_) {
+      report_requested_ = false;
+      save_report();
     }
     if (timed_screenshot) {
       const Time::Clock& clock = engine.clock();
@@ -501,7 +641,7 @@ int run_desktop(const ProgramOptions& options) {
     return 2;
   }
 
-  std::vector<ScriptEvent> script;
+  InputScript script;
   int warnings = 0;
   if (!open_script_and_trace(options, script, warnings)) return 2;
 
@@ -513,9 +653,11 @@ int run_desktop(const ProgramOptions& options) {
 
   int status = 0;
   std::unique_ptr<Engine> running;
+  std::unique_ptr<Recorder> recorder;
   try {
     EngineOptions engine_options = engine_options_from(options);
     engine_options.headless = false;
+    engine_options.paced_loads = true;
     const glm::ivec2 size = window->size();
     engine_options.screen_width = size.x;
     engine_options.screen_height = size.y;
@@ -523,14 +665,30 @@ int run_desktop(const ProgramOptions& options) {
     running = std::make_unique<Engine>(engine_options);
     Engine& engine = *running;
     configure_services(engine, /*desktop=*/true);
+    // The game sees the network as it was at the last look (a recording holds each change).
+    device().set_reachability_override(device().internet_reachable());
+    // Always recorded, so F9 can save a bug report at any moment.
+    recorder = std::make_unique<Recorder>(
+        engine,
+        RecordedStart{
+            options.seed, options.scene, options.level, size.x, size.y, true, device().internet_reachable(), {}});
     if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
-    Desktop desktop(options, *window, std::move(script));
+    Desktop desktop(options, *window, std::move(script.events), *recorder);
     status = desktop.run(engine);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());
     status = 2;
   }
+  if (recorder && !options.record_path.empty()) {
+    try {
+      write_input_script(recorder->script("recorded by the desktop program"), options.record_path);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "colony: %s\n", e.what());
+      status = 2;
+    }
+  }
+  recorder.reset();
   Trace::exit(status);
   running.reset();
   set_audio_backend(nullptr);

@@ -1,9 +1,12 @@
 #include "app/headless.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "app/engine_setup.h"
+#include "app/recorder.h"
 #include "app/script_player.h"
 #include "core/pref_keys.h"
 #include "platform/assets/asset_error.h"
@@ -17,44 +20,60 @@
 namespace colony {
 namespace {
 constexpr long long kDefaultFrames = 600;
-constexpr double kWatchInterval = 0.25;
 }  // namespace
 
-int run_headless(const ProgramOptions& options) {
-  std::vector<ScriptEvent> script;
+int run_headless(const ProgramOptions& given) {
+  InputScript script;
   int warnings = 0;
-  if (!open_script_and_trace(options, script, warnings)) return 2;
+  if (!open_script_and_trace(given, script, warnings)) return 2;
+  // A recorded session replays from where it started, whatever the options say.
+  ProgramOptions options = given;
+  if (script.start) apply_recorded_start(*script.start, options);
+  const bool desktop_ads = script.start && script.start->desktop;
+  const std::optional<bool> reachable = script.start ? script.start->reachable : std::nullopt;
   int status = 0;
   std::unique_ptr<Engine> running;  // outlives the try, so the exit line carries the clock
+  std::unique_ptr<Recorder> recorder;
   try {
     EngineOptions engine_options = engine_options_from(options);
     engine_options.headless = true;
     running = std::make_unique<Engine>(engine_options);
     Engine& engine = *running;
-    configure_services(engine, /*desktop=*/false);
+    configure_services(engine, /*desktop=*/false, desktop_ads, reachable);
+    if (script.start) engine.prefs().restore(script.start->prefs);
+    if (!options.record_path.empty()) {
+      recorder = std::make_unique<Recorder>(engine, RecordedStart{options.seed,
+                                                                  options.scene,
+                                                                  options.level,
+                                                                  options.width,
+                                                                  options.height,
+                                                                  desktop_ads,
+                                                                  reachable.value_or(false),
+                                                                  {}});
+    }
     if (options.level) engine.prefs().set_int(prefs::Lvl.key, *options.level);
     engine.load_scene(options.scene);
-    ScriptPlayer player(std::move(script), options.script_path);
-    const long long frames = options.frames    ? *options.frames
-                             : options.seconds ? static_cast<long long>(*options.seconds / options.dt + 0.5)
-                                               : kDefaultFrames;
+    ScriptPlayer player(std::move(script.events), options.script_path);
+    if (recorder) player.set_program_event_observer([&](const ScriptEvent& e) { recorder->add(e); });
+    const std::vector<float>& lengths = script.frames;
+    const long long frames = options.frames     ? *options.frames
+                             : options.seconds  ? std::llround(*options.seconds / options.dt)
+                             : !lengths.empty() ? static_cast<long long>(lengths.size())
+                                                : kDefaultFrames;
+    PositionWatch watch(options.watch_paths);
     double real_time = 0.0;
-    double next_watch = 0.0;
     for (long long i = 0; i < frames; ++i) {
-      if (!player.feed(real_time)) break;
+      if (!player.feed(real_time, i + 1)) break;
       if (quit_requested()) break;
-      engine.step(static_cast<float>(options.dt));
+      // A recording's frames keep their lengths; past them, and without one, --dt.
+      const bool recorded = static_cast<size_t>(i) < lengths.size();
+      const float dt = recorded ? lengths[static_cast<size_t>(i)] : static_cast<float>(options.dt);
+      if (recorder) recorder->begin_frame();
+      engine.step(dt);
+      if (recorder) recorder->end_frame(dt);
       player.check_presses();
-      real_time += options.dt;
-      if (!options.watch_paths.empty() && real_time >= next_watch) {
-        next_watch += kWatchInterval;
-        for (const std::string& path : options.watch_paths) {
-          if (GameObject* object = engine.scene().find(path)) {
-            const Vec3 p = object->transform().position();
-            Trace::position(path, p.x, p.y, p.z);
-          }
-        }
-      }
+      real_time += recorded ? static_cast<double>(dt) : options.dt;
+      watch.after_frame(engine);
     }
   } catch (const AssetError& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());
@@ -63,7 +82,16 @@ int run_headless(const ProgramOptions& options) {
     std::fprintf(stderr, "colony: %s\n", e.what());
     status = 2;
   }
+  if (recorder) {
+    try {
+      write_input_script(recorder->script("recorded by the headless program"), options.record_path);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "colony: %s\n", e.what());
+      status = 2;
+    }
+  }
   Trace::exit(status);
+  recorder.reset();
   running.reset();
   log::remove_warning_listener(warnings);
   Trace::close();

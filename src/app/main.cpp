@@ -3,10 +3,12 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 
 #include "app/headless.h"
 #include "app/program_options.h"
+#include "app/soak.h"
 
 #ifdef COLONY_HAS_DESKTOP
 #include "app/desktop.h"
@@ -16,7 +18,7 @@
 #define COLONY_DEFAULT_ASSETS "assets"
 #endif
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   colony::ProgramOptions options;
   options.assets_dir = COLONY_DEFAULT_ASSETS;
   CLI::App app{"Colony"};
@@ -36,6 +38,13 @@ int main(int argc, char** argv) {
   app.add_option("--trace", options.trace_path, "Write the trace (JSON lines) to a file, or - for standard output");
   app.add_option("--watch", options.watch_paths,
                  "Trace the position of the object at this path every 0.25 s (headless)");
+  app.add_option("--record", options.record_path,
+                 "Write what the player did as an input script that replays the session (--soak: where a "
+                 "failure's script goes)");
+  app.add_option("--soak", options.soak_minutes,
+                 "Headless: play every level with random input for this many minutes of game time, checking "
+                 "each frame")
+      ->check(CLI::PositiveNumber);
   app.add_option("--screenshot", options.screenshot_path, "Write a PNG screenshot (desktop)");
   app.add_option("--at", options.screenshot_at, "Game time in seconds of the --screenshot, then exit")
       ->check(CLI::NonNegativeNumber);
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
                  options.assets_dir.c_str());
     return 2;
   }
+  if (options.soak_minutes) return colony::run_soak(options);
   if (options.headless) return colony::run_headless(options);
 #ifdef COLONY_HAS_DESKTOP
   return colony::run_desktop(options);
@@ -59,4 +69,16 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "colony: this build has no desktop program; use --headless\n");
   return 2;
 #endif
+}
+
+// Whatever escapes is reported by name rather than ending the program without a word.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "colony: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "colony: stopped by an unknown error\n");
+  }
+  return 1;
 }

@@ -20,6 +20,8 @@ struct ProgramOptions {
   std::string script_path;
   std::string trace_path;
   std::vector<std::string> watch_paths;
+  std::string record_path;             // write the session as an input script here
+  std::optional<double> soak_minutes;  // random play for this many minutes of game time
   std::string screenshot_path;
   std::optional<double> screenshot_at;
   int width = 1280;

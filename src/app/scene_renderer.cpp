@@ -32,6 +32,7 @@
 #include "platform/visual/environment.h"
 #include "platform/visual/feedback.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/text_mesh.h"
 
 namespace colony {
 namespace {
@@ -55,6 +56,9 @@ constexpr float kStepLift = 0.09f;
 constexpr float kStepReach = 0.1f;
 // The caption of a button that cannot be pressed, against its own colour.
 constexpr float kDisabledTextAlpha = 0.5f;
+// World texts are drawn between these depths along the camera's view.
+constexpr float kNearestWorldText = 0.3f;
+constexpr float kFarthestWorldText = 60.0f;
 // World-space bars: the widest on screen (pixels at the reference height) and the
 // distances over which they fade out.
 constexpr float kBarMaxPixels = 110.0f;
@@ -396,10 +400,37 @@ void SceneRenderer::add_world_canvases(Scene& scene, render::RenderFrame& out) c
   }
 }
 
+std::vector<WorldText> SceneRenderer::world_texts(Scene& scene, float ui_scale) const {
+  std::vector<WorldText> out;
+  const Camera* camera = Camera::main();
+  if (!camera) return out;
+  for (const TextMesh* label : scene.find_components<TextMesh>()) {
+    if (!label->is_active_and_enabled() || label->text.empty() || label->color.w <= 0.0f) continue;
+    const Vec3 at = camera->world_to_screen(label->transform().position());
+    if (at.z < kNearestWorldText || at.z > kFarthestWorldText) continue;  // behind the camera or too far to read
+    const float half_height = label->font_size * ui_scale;
+    const float half_width = half_height * 0.5f * static_cast<float>(label->text.size()) + half_height;
+    out.push_back({{{at.x - half_width, at.y - half_height}, {at.x + half_width, at.y + half_height}},
+                   label->text,
+                   label->font_size,
+                   label->color});
+  }
+  return out;
+}
+
+void SceneRenderer::paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const {
+  for (const WorldText& label : world_texts(scene, painter.scale())) {
+    painter.text(label.area, label.text, label.size, label.color, render::TextAlign::Center);
+    ++elements;
+  }
+}
+
 void SceneRenderer::paint_ui(Scene& scene, render::UiPainter& painter, std::optional<Vec2> pointer) {
   UiSystem& ui = scene.system<UiSystem>();
   const GameObject* hovered = pointer ? ui.hit_test(*pointer) : nullptr;
   int elements = 0;
+  // Under the screen's UI: labels in the world are part of the view.
+  paint_world_texts(scene, painter, elements);
   ui.visit_screen([&](GameObject& object, const ScreenRect& rect) {
     const render::UiRect area = ui_rect(rect);
     const auto* joystick = object.get_component<Joystick>();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "app/render/render_frame.h"
@@ -19,6 +20,14 @@ class CreatureVisual;
 class Terrain;
 class FollowCamera;
 class Feedback;
+
+// A 3D text label as the screen shows it: centred on its object's place.
+struct WorldText {
+  render::UiRect area;
+  std::string text;
+  float size = 0.0f;  // UI units
+  Vec4 color{1.0f};
+};
 
 struct SceneCounts {
   int meshes = 0;
@@ -37,6 +46,9 @@ class SceneRenderer {
   // sliders and on-screen joysticks, in the UI's drawing order. `pointer` is the mouse
   // in pixels from the bottom left, none when it is outside the window.
   void paint_ui(Scene& scene, render::UiPainter& painter, std::optional<Vec2> pointer);
+
+  // The 3D text labels in front of the main camera, nearest first or not: in scene order.
+  std::vector<WorldText> world_texts(Scene& scene, float ui_scale) const;
 
   const SceneCounts& counts() const { return counts_; }
 
@@ -59,6 +71,8 @@ class SceneRenderer {
   void add_ground(const Terrain& terrain, render::RenderFrame& out);
   void add_world_canvases(Scene& scene, render::RenderFrame& out) const;
   void add_debug_lines(const GameObject& object, render::RenderFrame& out) const;
+  // 3D text labels, at their objects' places on the screen.
+  void paint_world_texts(Scene& scene, render::UiPainter& painter, int& elements) const;
   // World height of the first ground under a point, when it is within `reach` of it.
   std::optional<float> ground_height(Vec3 point, float reach) const;
 

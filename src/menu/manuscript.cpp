@@ -71,6 +71,9 @@ void manuscript::reflect(TypeBuilder<manuscript>& t) {
 }
 
 void manuscript::start() {
+  // The loading routine goes with its scene: a menu loaded again while it ran (Escape
+  // reloads the scene) would show the loading panel with nothing behind it, for good.
+  if (countMenu == kLoadingPanel || countMenu == kEnteringGamePanel) countMenu = 0;
   _isClicked = false;
   loading_text->set_active(false);
   device().set_keep_awake(true);

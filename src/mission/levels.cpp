@@ -364,7 +364,7 @@ void Levels::update_marker() {
   // side where the objective really is.
   const Transform& eye = camera->transform();
   if (glm::dot(target_position - eye.position(), eye.forward()) < 0.0f)
-    x = x < static_cast<float>(screen.x / 2) ? W - w / 2.0f : w / 2.0f;
+    x = x < static_cast<float>(screen.x) / 2.0f ? W - w / 2.0f : w / 2.0f;
 
   x = clamp_to(x, w / 2.0f, W - w / 2.0f);
   y = clamp_to(y, h / 2.0f, H - h / 2.0f);

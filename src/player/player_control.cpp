@@ -231,8 +231,9 @@ void Player_control::Power(float damage) {
   Feedback::damaged(game_object(), damage);
   Health -= damage;
   if (Trace::enabled())
-    Trace::event("damage", {{"path", game_object().path()}, {"amount", std::to_string(damage)},
-                            {"health", std::to_string(Health)}});
+    Trace::event(
+        "damage",
+        {{"path", game_object().path()}, {"amount", std::to_string(damage)}, {"health", std::to_string(Health)}});
   show_health(Phealthbar, Health, maxhealth);
 }
 

@@ -12,7 +12,7 @@ namespace colony::testing {
 namespace {
 
 std::string assets_with_scene(const std::string& scene_text) {
-  const std::string folder = make_temp_folder("colony-assets");
+  std::string folder = make_temp_folder("colony-assets");
   write_file(folder + "/build.json", R"({"scenes": ["scenes/only.json"]})");
   write_file(folder + "/scenes/only.json", scene_text);
   return folder;

@@ -1,5 +1,6 @@
 #include "app/render/mesh_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,46 @@ TEST(HeightFieldMesh, PlacesRowsAlongZAndTiltsNormalsAwayFromTheRise) {
     const glm::vec3 c = mesh.vertices[mesh.indices[i + 2]].position;
     EXPECT_GT(glm::cross(b - a, c - a).y, 0) << "triangle " << i / 3 << " faces down";
   }
+}
+
+// Tiles share out every triangle once, hold their own vertices and know their steepest face.
+TEST(HeightFieldMesh, TilesCoverEveryTriangleOnceWithinTheirBounds) {
+  HeightField field;
+  field.cell = 0.5f;
+  field.columns = kHeightFieldTileCells * 2 + 4;  // a part tile at the end of each row
+  field.rows = kHeightFieldTileCells + 3;
+  // Flat in the first column of tiles, uneven in the rest, so each face has its own tilt.
+  for (int r = 0; r < field.rows; ++r)
+    for (int c = 0; c < field.columns; ++c)
+      field.heights.push_back(c <= kHeightFieldTileCells ? 0.0f : float((c * c * 3 + r * 7 + c * r) % 11) * 0.12f);
+  MeshData mesh;
+  std::vector<HeightFieldTile> tiles;
+  std::string error;
+  ASSERT_TRUE(make_height_field_mesh(field, mesh, &error, &tiles)) << error;
+  ASSERT_EQ(tiles.size(), 3u * 2u);
+  std::uint32_t next = 0;
+  for (std::size_t t = 0; t < tiles.size(); ++t) {
+    const HeightFieldTile& tile = tiles[t];
+    EXPECT_EQ(tile.first_index, next) << "tile " << t << " does not follow the one before";
+    next += tile.index_count;
+    float least_up = 1;
+    for (std::uint32_t i = tile.first_index; i < tile.first_index + tile.index_count; ++i) {
+      const glm::vec3 p = mesh.vertices[mesh.indices[i]].position;
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, tile.low)) && glm::all(glm::lessThanEqual(p, tile.high)))
+          << "tile " << t;
+      if ((i - tile.first_index) % 3 == 0) {
+        const glm::vec3 b = mesh.vertices[mesh.indices[i + 1]].position;
+        const glm::vec3 d = mesh.vertices[mesh.indices[i + 2]].position;
+        least_up = std::min(least_up, glm::normalize(glm::cross(b - p, d - p)).y);
+      }
+    }
+    EXPECT_NEAR(tile.least_up, least_up, 1e-5f) << "tile " << t;
+  }
+  EXPECT_EQ(next, mesh.indices.size());
+  EXPECT_FLOAT_EQ(tiles[0].least_up, 1);
+  EXPECT_LT(tiles[1].least_up, 0.9f);
+  EXPECT_NEAR(tiles[5].high.y, 1.08f, 1e-4f);  // its highest point is 9 x 0.12
+  EXPECT_NEAR(tiles[5].low.x, float(2 * kHeightFieldTileCells) * field.cell, 1e-4f);
 }
 
 TEST(HeightFieldMesh, RejectsFieldsWhoseShapeDoesNotMatchTheirHeights) {

@@ -201,6 +201,93 @@ TEST_F(RenderTest, ShadowsFallAwayFromTheLight) {
   EXPECT_LT(brightness(shadowed), brightness(lit) * 0.7f);
 }
 
+// The shadow map follows the view: a caster above and beside what is seen, outside the
+// picture itself, still darkens the ground it shades in view, and a shadow near the edge of
+// a wide view is there as well as one in the middle.
+TEST_F(RenderTest, CastersOutOfViewAndShadowsAtTheViewsEdgeStillShow) {
+  RenderFrame frame;
+  frame.camera.position = {0, 20, 0};
+  frame.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));  // straight down
+  frame.light.direction = glm::normalize(glm::vec3(1, -1, 0));
+  const glm::vec3 out_of_view{-15, 8, 0};  // its shadow lands 8 along +x, at x = -7
+  const glm::vec3 at_the_edge{14, 1.5f, 6};
+  frame.meshes = {ground_plane(), box_at(out_of_view, kBox, 2), box_at(at_the_edge, kBox, 1)};
+  const Picture picture = capture(frame);
+  ASSERT_FALSE(picture.rgb.empty());
+  const glm::ivec2 size{picture.width, picture.height};
+  const auto box_on_screen = world_to_screen(frame.camera, size, out_of_view);
+  ASSERT_TRUE(box_on_screen.has_value());
+  ASSERT_LT(box_on_screen->x, 0) << "the caster should be outside the picture";
+  const glm::vec3 shaded = picture.at(*world_to_screen(frame.camera, size, {-7, 0, 0}));
+  const glm::vec3 lit = picture.at(*world_to_screen(frame.camera, size, {-7, 0, 5}));
+  EXPECT_LT(brightness(shaded), brightness(lit) * 0.7f) << "no shadow from the caster out of view";
+  // The small box 1.5 up throws its shadow 1.5 along +x.
+  const glm::vec3 edge_shaded = picture.at(*world_to_screen(frame.camera, size, {15.5f, 0, 6}));
+  const glm::vec3 edge_lit = picture.at(*world_to_screen(frame.camera, size, {15.5f, 0, 3}));
+  EXPECT_LT(brightness(edge_shaded), brightness(edge_lit) * 0.7f) << "no shadow at the view's edge";
+}
+
+// Only a ground's faces turned away from the light go into the shadow map: a steep ridge
+// must still shade the ground behind it, and a gentle slope must not shade itself.
+TEST_F(RenderTest, ASteepRidgeShadesTheGroundBehindItAndAGentleSlopeNothing) {
+  HeightField field;
+  field.cell = 0.5f;
+  field.columns = field.rows = 61;
+  field.origin = {-15, 0, -15};
+  field.color = kGround;
+  for (int r = 0; r < field.rows; ++r) {
+    for (int c = 0; c < field.columns; ++c) {
+      const float x = field.origin.x + float(c) * field.cell;
+      // A gentle rise toward a crest at x = -4, then a cliff down to the flat.
+      float h = 0;
+      if (x > -12 && x <= -4) h = (x + 12) * 0.5f;
+      field.heights.push_back(h);
+    }
+  }
+  RenderFrame frame;
+  frame.camera.position = {0, 25, 0};
+  frame.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+  frame.light.direction = glm::normalize(glm::vec3(1, -1, 0));  // 45 degrees down, toward +x
+  frame.heightfields = {field};
+  const Picture picture = capture(frame);
+  ASSERT_FALSE(picture.rgb.empty());
+  const glm::ivec2 size{picture.width, picture.height};
+  // The crest 4 high at x = -4 shades the flat up to x = 0.
+  const glm::vec3 behind = picture.at(*world_to_screen(frame.camera, size, {-2, 0, 0}));
+  const glm::vec3 beyond = picture.at(*world_to_screen(frame.camera, size, {4, 0, 0}));
+  EXPECT_TRUE(same_hue(behind, kGround));
+  EXPECT_LT(brightness(behind), brightness(beyond) * 0.7f) << "the ridge casts no shadow";
+  // The slope faces the light more than the flat does: brighter all along, unless it shades itself.
+  for (const glm::vec3 on_slope : {glm::vec3(-10, 1, 0), glm::vec3(-7, 2.5f, 3), glm::vec3(-4.6f, 3.7f, -3)})
+    EXPECT_GT(brightness(picture.at(*world_to_screen(frame.camera, size, on_slope))), brightness(beyond))
+        << "the gentle slope is shaded at x " << on_slope.x;
+}
+
+// A faded thing in front lets what is behind it show through about as much as it is faded,
+// and an opaque one hides it.
+TEST_F(RenderTest, AFadedThingShowsWhatIsBehindItThroughAScreenDoor) {
+  for (const float alpha : {0.5f, 1.0f}) {
+    RenderFrame frame;
+    frame.meshes = {box_at({0, 0, 12}, kBox, 4), box_at({0, 0, 6}, {kCreature.r, kCreature.g, kCreature.b, alpha}, 2)};
+    const Picture picture = capture(frame);
+    ASSERT_FALSE(picture.rgb.empty());
+    const glm::vec2 centre = *world_to_screen(frame.camera, {picture.width, picture.height}, {0, 0, 6});
+    int behind = 0, front = 0;
+    for (int y = int(centre.y) - 15; y < int(centre.y) + 15; ++y) {
+      for (int x = int(centre.x) - 15; x < int(centre.x) + 15; ++x) {
+        behind += same_hue(picture.at(x, y), kBox);
+        front += same_hue(picture.at(x, y), kCreature, 0.08f);
+      }
+    }
+    if (alpha < 1) {
+      EXPECT_GT(behind, 900 / 4) << "too little shows through";
+      EXPECT_GT(front, 900 / 4) << "the faded box is gone";
+    } else {
+      EXPECT_EQ(behind, 0) << "an opaque box lets what is behind it through";
+    }
+  }
+}
+
 TEST_F(RenderTest, FogTurnsFarThingsToTheFogColour) {
   RenderFrame frame;
   frame.fog.start = 10;

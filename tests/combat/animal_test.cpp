@@ -167,8 +167,29 @@ TEST(EnemyAI, IsPushedDownWhileNotGrounded) {
   d.ai.enemy = false;  // only the push
   d.ai.Isgrounded = false;
   d.animal.transform().set_position({0.0f, 10.0f, 0.0f});
+  d.b.world().frames(1);
+  const float before = body.velocity().y;
+  const double t0 = Time::game_time();
   d.b.world().frames(6);
-  EXPECT_LT(body.velocity().y, -1.0f);
+  // 200 on a body of mass 1, every frame, spread over the frame's physics steps.
+  const float pushed = body.velocity().y - before;
+  EXPECT_NEAR(pushed / static_cast<float>(Time::game_time() - t0), -200.0f, 40.0f);
+}
+
+TEST(EnemyAI, RunsAtTwoAndAHalfAndTurnsAtTwiceFrameTime) {
+  {
+    Den d;
+    d.player_at(20.0f);
+    d.b.world().frames(5);  // roaming: the walk clip plays
+    d.player_at(10.0f);
+    d.b.world().frames(1);
+    EXPECT_FLOAT_EQ(d.animal.require_component<NavMeshAgent>().speed, 2.5f);
+  }
+  Den d;
+  // The player in the bite band, 90 degrees to its right.
+  d.player.transform().set_position(d.animal.transform().position() + Vec3(3.0f, 0.0f, 0.0f));
+  d.b.world().frames(1);
+  EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), d.animal.transform().forward()), 90.0f * 2.0f / 60.0f, 0.1f);
 }
 
 struct Roamer {

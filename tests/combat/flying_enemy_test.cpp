@@ -14,6 +14,8 @@
 namespace colony {
 namespace {
 
+using test::BattleWorld;
+
 struct Sky {
   test::BattleWorld b;
   test::TestPrey& player = b.player({0.0f, 0.0f, 0.0f});
@@ -165,6 +167,120 @@ TEST(FloatingEnemy, FireAndElectricTriggersBothCountInOneFrame) {
   }
   s.b.world().frames(2);
   EXPECT_FLOAT_EQ(s.enemy.health, 100.0f - 30.0f - 30.0f);
+}
+
+}  // namespace
+}  // namespace colony
+
+namespace colony {
+namespace {
+
+// One frame from rest with the player off to the side tells the behaviours apart: the
+// chase turns by rotation x frame time (2 here) and shows the canvas, the strike turns by
+// 3 x frame time and leaves the canvas; both fly at 3 along their facing first.
+TEST(FloatingEnemy, ChaseAndStrikeTurnAndFlyAtTheirOwnRates) {
+  struct Case {
+    const char* name;
+    float distance;
+    float turn_rate;
+    bool canvas;
+  };
+  for (const Case& c : {Case{"chase", 15.0f, 2.0f, true}, Case{"strike", 8.0f, 3.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    Sky s;
+    s.canvas.set_active(false);
+    // The player 90 degrees to its right, at the distance.
+    s.wasp.transform().set_position(s.player.transform().position() + Vec3(-c.distance, 0.0f, 0.0f));
+    s.wasp.transform().set_rotation(kIdentityRotation);
+    const Vec3 start = s.wasp.transform().position();
+    s.b.world().frames(1);
+    EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), s.wasp.transform().forward()), 90.0f * c.turn_rate / 60.0f,
+                0.05f);
+    EXPECT_EQ(s.canvas.active_self(), c.canvas);
+    s.b.world().frames(1);
+    EXPECT_NEAR(glm::distance(s.wasp.transform().position(), start), 3.0f / 60.0f, 0.005f);
+  }
+}
+
+TEST(FloatingEnemy, ActsAboveFifteenPercentOfItsBarAndTurnsItsSensorsTwentyDegreesAFrame) {
+  struct Case {
+    float fill;
+    bool acts;
+  };
+  for (const Case c : {Case{0.16f, true}, Case{0.15f, false}}) {
+    SCOPED_TRACE(c.fill);
+    Sky s;
+    GameObject& sensor = s.b.world().object("Sensor", &s.wasp);
+    s.enemy.Ray_rotater = {sensor};
+    s.place(15.0f);
+    s.bar.set_fill_amount(c.fill);
+    const Vec3 start = s.wasp.transform().position();
+    s.b.world().frames(2);
+    EXPECT_EQ(glm::distance(s.wasp.transform().position(), start) > 0.01f, c.acts);
+    EXPECT_NEAR(angle_between(Vec3(0.0f, 0.0f, 1.0f), sensor.transform().local_rotation() * Vec3(0.0f, 0.0f, 1.0f)),
+                40.0f, 0.01f);
+  }
+}
+
+TEST(FloatingEnemy, SlowsWithinTenOfItsWaypointAndRecoversFromSixTenths) {
+  {
+    Sky s;
+    GameObject& way = s.b.world().object("Waypoint");
+    s.enemy.Way_Points = {way};
+    way.transform().set_position(s.wasp.transform().position() + Vec3(0.0f, 0.0f, -10.5f));  // just beyond 10
+    s.b.world().frames(1);
+    EXPECT_FLOAT_EQ(s.enemy.speed, 4.0f);
+    way.transform().set_position(s.wasp.transform().position() + Vec3(0.0f, 0.0f, -9.0f));
+    s.b.world().frames(1);
+    EXPECT_LT(s.enemy.speed, 4.0f);
+    EXPECT_NEAR(s.enemy.speed, 4.0f + (0.5f - 4.0f) * (1.0f / 60.0f), 1e-4f) << "toward 0.5 by stoping_speed x dt";
+  }
+  struct Case {
+    float speed;
+    bool recovers;
+  };
+  for (const Case c : {Case{0.6f, true}, Case{0.61f, false}}) {
+    SCOPED_TRACE(c.speed);
+    Sky s;
+    s.place(25.0f);  // neither patrolling nor chasing
+    s.enemy.speed = c.speed;
+    s.b.world().frames(1);
+    EXPECT_EQ(s.enemy.speed_cntrl, c.recovers);
+  }
+}
+
+// A "Clan_Member" in its sweep is hunted: struck within 10 through its damage call once
+// per 4 s, let go once its bar shows 4 % or less or when it is beyond the sweep's reach.
+TEST(FloatingEnemy, HuntsASightedClanMemberAndLetsItGo) {
+  Sky s;
+  s.enemy.attack_Enemy_dist = 12.0f;
+  s.player.transform().set_position({0.0f, 0.2f, -60.0f});
+  Team& member = s.b.companion("Member", "Clan_Member", {0.0f, 0.0f, 34.0f});
+  member.attack_controll = 1;
+  GameObject& sensor = s.b.world().object("Sensor", &s.wasp);
+  s.enemy.Ray_rotater = {sensor};
+  s.b.world().frames(20);
+  ASSERT_EQ(s.enemy.Enemy.get(), &member.game_object());
+  s.b.world().seconds(5.0f);
+  EXPECT_GE(member.Health, 100.0f - 2 * 5.0f);
+  EXPECT_LT(member.Health, 100.0f) << "struck";
+  BattleWorld::bar_of(member).set_fill_amount(0.04f);
+  member.Health = 4.0f;
+  s.b.world().frames(1);
+  EXPECT_FALSE(s.enemy.Enemy);
+  EXPECT_FALSE(s.enemy.Enemy_insight);
+}
+
+TEST(FloatingEnemy, LetsAClanMemberGoBeyondItsSweepsReach) {
+  Sky s;
+  s.enemy.attack_Enemy_dist = 12.0f;
+  s.player.transform().set_position({0.0f, 0.2f, -60.0f});
+  Team& member = s.b.companion("Member", "Clan_Member", {0.0f, 0.0f, 52.5f});
+  member.attack_controll = 1;
+  s.enemy.Enemy = member.game_object();
+  s.enemy.Enemy_insight = true;
+  s.b.world().frames(1);
+  EXPECT_FALSE(s.enemy.Enemy) << "12.5 away: beyond 12";
 }
 
 }  // namespace

@@ -224,7 +224,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"resumed", {{"event", "timescale"}, {"value", 1}}},
                      {"the panel goes", {{"event", "active"}, {"path", "HUD/Screens/Pause"}, {"active", false}}},
                      {"Escape reloads the level", scene(1)},
-                     {"set up again", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}})}),
+                     {"set up again", text("HUD/Screens/Play/Objective", "Eat Something to gain health")}})},
+        Game{"escape_while_loading",
+             "escape_while_loading.json",
+             12.0,
+             0,
+             {{"the menu scene", scene(0)},
+              {"the level button stores Lvl", pref("Lvl", 0)},
+              {"the loader reaches 100 %", text("Canvas/Loading/Percent", "Percent... 100%")},
+              {"the prompt waits for a tap", shown("Canvas/Loading/Prompt")},
+              {"Escape reloads the menu", scene(0)},
+              {"browsing again: the level list opens", shown("Canvas/Levels")},
+              {"the loading panel", shown("Canvas/Loading")},
+              {"the loader reaches 100 % again", text("Canvas/Loading/Percent", "Percent... 100%")},
+              {"the game scene", scene(1)}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The last traced position of `path` in a run of the shipped game scene at `level`.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "combat/enemy_script.h"
-#include "core/pref_keys.h"
 #include "companions/team.h"
+#include "core/pref_keys.h"
 #include "mission/levels.h"
 #include "mission/playscreen.h"
 #include "platform/scene/scene.h"

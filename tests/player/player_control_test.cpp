@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "combat/enemy_script.h"
-#include "core/pref_keys.h"
 #include "companions/team.h"
+#include "core/pref_keys.h"
 #include "mission/playscreen.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_backend.h"

@@ -21,7 +21,6 @@ namespace {
 
 using ads::AdActivity;
 using ads::AdKind;
-using ads::AdNetwork;
 using ads::AdReport;
 using ads::AdScript;
 using ads::ShowResult;

@@ -69,6 +69,11 @@ TURRET = (58.0, 128.0)  # the practice range in the west: a launcher and its tar
 SCARECROW = (58.0, 143.0)
 ENEMIES4 = [(204, 76), (212, 82), (196, 84)]
 
+# Creatures' colliders sit on a layer of their own: rays see them (sensing, bites), but a
+# locomotion body never takes one for ground, so a creature does not climb another.
+CREATURE_LAYER = 8
+GROUND_MASK = ~(1 << 2) & ~(1 << CREATURE_LAYER)  # every layer but "ignore rays" and creatures
+
 # Ground enemies: a player who fights kills one in three strikes (20 each, 0.4 s apart:
 # it dies at 15 % of its bar), while one that stands among three of them is bitten to
 # death in about half a minute. Within its reach a player nearer than 8 is bitten, never chased.
@@ -199,7 +204,7 @@ def companion(name, tag, position, color, size, health, team_fields, agent_enabl
     fields = dict(Health=health, Maxhealth=health, Attack_Distance=10.0, Attack_Power=attack_power,
                   Phealthbar=f"{name}/Canvas/Bar", Ray_rotater=[f"{name}/Sensors/Sensor{i}" for i in range(3)])
     fields.update(team_fields)
-    return obj(name, tag=tag, position=list(position), components=[
+    return obj(name, tag=tag, layer=CREATURE_LAYER, position=list(position), components=[
         comp("Team", **fields),
         comp("NavMeshAgent", enabled=agent_enabled, speed=3.5, stopping_distance=1.5, radius=0.5 * size),
         comp("Animator", states=CREATURE_STATES),
@@ -210,7 +215,8 @@ def companion(name, tag, position, color, size, health, team_fields, agent_enabl
 
 def enemy(name, position, path, attack_distance=ENEMY_REACH, health=ENEMY_HEALTH, yaw=180, active=None,
           color=None, size=1.1, dead="#EnemyDead"):
-    return obj(name, tag="enemy", position=list(position), rotation=[0, yaw, 0], active=active, components=[
+    return obj(name, tag="enemy", layer=CREATURE_LAYER, position=list(position), rotation=[0, yaw, 0], active=active,
+               components=[
         comp("Enemy_Script", healthbar=f"{path}/Canvas/Bar", health=health, maxhealth=health,
              attack_distance=attack_distance, attack_power=ENEMY_BITE, firerate=True,
              Ray_rotater=[f"{path}/Sensors/Sensor{i}" for i in range(3)]),
@@ -226,7 +232,7 @@ def clan_walker(name, path, position, color=CLAN, size=0.8):
     """A clan creature on a locomotion body of its own that keeps pace beside the player.
     It has no collider: it never stands between the player's sensing rays and the food."""
     return obj(name, position=list(position), components=[
-        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0, layer_mask=GROUND_MASK),
         comp("Animator", states=CREATURE_STATES),
         comp("clan", spider=path, Player="Player", player_spider="Player"),
     ], children=[creature_body(color, size)])
@@ -253,7 +259,7 @@ ANIMAL_CLIPS = [{"name": "bite", "length": 1.2, "loop": False}, {"name": "walk",
 
 def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
     """A wild animal that roams near where it appears and bites a player who comes close."""
-    return obj(name, position=list(home), components=[
+    return obj(name, layer=CREATURE_LAYER, position=list(home), components=[
         comp("LegacyAnimation", clips=ANIMAL_CLIPS),
         comp("AudioSource", play_on_awake=False),
         comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.6),
@@ -269,7 +275,7 @@ def animal(name, path, home, color=(0.42, 0.4, 0.38, 1), size=1.5):
 
 def wasp(name, path, position, waypoints):
     """A flying enemy that patrols its waypoints in the air and strikes a player who comes near."""
-    return [obj(name, position=list(position), components=[
+    return [obj(name, layer=CREATURE_LAYER, position=list(position), components=[
         comp("Rigidbody", is_kinematic=True, use_gravity=False),
         comp("SphereCollider", radius=0.5),
         comp("floating_enemy", Way_Points=[f"{path}Way{i}" for i in range(len(waypoints))], speed=4.0,
@@ -324,6 +330,83 @@ def trail(x, z_from, z_to, pieces=10):
         out.append(obj(f"Piece{i}", position=on_ground(x, 0.03, (z0 + z1) / 2), rotation=[pitch, 0, 0], components=[
             comp("MeshRenderer", mesh="plane", color=[0.5, 0.42, 0.3, 1], size=[0.3, 1, step / 10 + 0.01])]))
     return obj("Trail", children=out)
+
+
+# South of level 0's start, off every level's way: a camp where two scouts idle and
+# patrol a ring of checkpoints, chase a player they see and stand to face one that
+# comes close; beside it a rover that drives between waypoints when the player walks
+# into one of its zones, and a critter that keeps away from the player.
+CAMP = (40.0, 20.0)
+SCOUT = [0.32, 0.42, 0.3, 1]
+ROVER = [0.55, 0.5, 0.2, 1]
+CRITTER = [0.6, 0.45, 0.35, 1]
+# Triggers of the state machine, each leading into its pose; the pose holds until the next.
+NPC_STATES = [
+    {"name": "attack", "pose": "attack", "when_trigger": "isShooting"},
+    {"name": "run", "pose": "run", "when_trigger": "isRunning"},
+    {"name": "walk", "pose": "walk", "when_trigger": "isWalking"},
+    {"name": "idle", "pose": "idle", "when_trigger": "isIdle"},
+]
+# The rover's waypoints in list order: 0 is the ruin, 2 the helicopter, 5 behind it.
+# They are named as the labels number them when they go ("WP001", ...), so paths to
+# them stay the same.
+WAYPOINTS = [(52, 12), (62, 9), (71, 16), (67, 27), (56, 25), (79, 24)]
+WP_LINKS = [(0, 1, "BI"), (1, 2, "BI"), (2, 3, "UNI"), (3, 4, "BI"), (4, 0, "BI"), (2, 5, "BI"), (5, 3, "UNI")]
+# Zones on the way from level 0's start to the camp, and the rover's move for each.
+ZONES = [("ZoneHeli", (40, 33), "GoToHeli"), ("ZoneBehindHeli", (47, 26), "GoBehindHeli"),
+         ("ZoneRuin", (33, 26), "GoToRuin")]
+
+
+def camp():
+    cx, cz = CAMP
+    checkpoints = []
+    for i in range(6):
+        a = math.radians(90 - i * 60)  # clockwise from the north
+        checkpoints.append(obj(f"Checkpoint{i + 1}", tag="Checkpoint",
+                               position=on_ground(cx + 7 * math.cos(a), 0.0, cz + 7 * math.sin(a))))
+    scouts = []
+    for i, (x, z, yaw) in enumerate([(cx - 3, cz - 2, 0), (cx + 3, cz + 1, 90)]):
+        path = f"Camp/Scout{i}"
+        scouts.append(obj(f"Scout{i}", position=on_ground(x, 0.0, z), rotation=[0, yaw, 0], components=[
+            comp("NavMeshAgent", speed=2.0, stopping_distance=0.5, radius=0.45),
+            comp("Animator", states=NPC_STATES),
+            comp("AI", player="Player", Ray_rotater=[f"{path}/Sensors/Sensor{k}" for k in range(3)]),
+            comp("CreatureVisual", color=SCOUT, size=1.0),
+        ], children=[sensors()]))
+    fire = obj("Campfire", position=on_ground(cx, 0.15, cz), components=[
+        comp("MeshRenderer", mesh="cylinder", color=[0.35, 0.25, 0.15, 1], size=[1.4, 0.08, 1.4])])
+    return obj("Camp", children=checkpoints + scouts + [fire])
+
+
+def waypoints():
+    wps = []
+    for i, (x, z) in enumerate(WAYPOINTS):
+        wps.append(obj(f"WP{i + 1:03d}", tag="wp", position=on_ground(x, 0.0, z), components=[
+            comp("SphereCollider", radius=0.4),
+            comp("MeshRenderer", mesh="sphere", color=[0.9, 0.9, 0.3, 1], size=[0.5, 0.5, 0.5])],
+            children=[obj("Label", position=[0, 1.0, 0], components=[
+                comp("TextMesh", text=f"WP{i + 1:03d}", color=[1, 1, 0.6, 1]), comp("WaypointDebug")])]))
+    names = [f"WayPoints/WP{i + 1:03d}" for i in range(len(WAYPOINTS))]
+    links = [{"node1": names[a], "node2": names[b], "dir": d} for a, b, d in WP_LINKS]
+    manager = obj("WayPoints", components=[comp("WPManager", waypoints=names, links=links)], children=wps)
+    x, z = WAYPOINTS[0]
+    rover = obj("Rover", position=on_ground(x - 3, 0.0, z - 2), components=[
+        comp("FollowPath", wpManager="WayPoints"),
+        comp("CreatureVisual", color=ROVER, size=1.6),
+    ])
+    # On the layer rays ignore: no sensing ray of a creature stops at a zone.
+    zones = [obj(name, position=on_ground(x, 0.8, z), layer=2, components=[
+        comp("BoxCollider", size=[3, 1.6, 3], is_trigger=True),
+        comp("ZoneEvent", on_enter=[handler("Rover", "FollowPath", op)]),
+        # A patch of trodden earth marks the zone.
+        comp("MeshRenderer", mesh="plane", color=[0.5, 0.44, 0.3, 1], size=[0.25, 1, 0.25], offset=[0, -0.77, 0]),
+    ]) for name, (x, z), op in ZONES]
+    critter = obj("Critter", position=on_ground(26.0, 0.0, 16.0), components=[
+        comp("NavMeshAgent", speed=3.0, radius=0.3),
+        comp("Bot", target="Player"),
+        comp("CreatureVisual", color=CRITTER, size=0.6),
+    ])
+    return [manager, rover, critter] + zones
 
 
 def level_groups():
@@ -403,7 +486,7 @@ def player():
         attack_sound="sounds/attack.wav",
     )
     return obj("Player", tag="Player", position=list(STARTS[0]), components=[
-        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0),
+        comp("LocomotionBody", walk_speed=3.0, run_speed=6.0, turn_speed=8.0, layer_mask=GROUND_MASK),
         comp("Animator", states=CREATURE_STATES),
         comp("SpiderController", spider="Player", smoothCam="MainCamera"),
         comp("Player_control", **fields),
@@ -558,6 +641,8 @@ def build():
         spawns,
         level_groups(),
         player(),
+        camp(),
+    ] + waypoints() + [
         # Health at most 100: a companion goes down at 5 % of its bar, and the level fails
         # only below 5 health, so a larger bar would let her fall without failing it.
         companion("Queen", "Queen", NEST, QUEEN, 1.8, 100.0, {}, agent_enabled=False),

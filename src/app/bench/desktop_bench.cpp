@@ -1,16 +1,23 @@
-// One desktop frame of a busy scene, timed: the engine's step, reading the scene into a
-// render frame, drawing it (shadow map, fog, sky), the UI pass and the buffer swap, at
-// 1280x720 without vsync. 300 objects and 20 walking creatures with health bars stand
-// on a hilly ground under a HUD. Needs a display: run it by hand under
+// Desktop frames, timed in one window at 1280x720 without vsync: each frame is the engine's
+// step, reading the scene into a render frame, drawing it (shadow map, fog, sky), the UI
+// pass and the buffer swap.
+//   EmptyFrame   clear and present only: what the window system costs on its own.
+//   Level0Frame  the shipped game playing level 0, as the desktop program starts it with
+//                --scene 1 --level 0, timed after three seconds of play.
+//   DesktopFrame a busy scene: 300 objects and 20 walking creatures with health bars on a
+//                hilly ground under a HUD.
+// Needs a display: run it by hand under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/src/app/colony_desktop_bench
-// The median and 95th percentile of the 600 frames are its counters; the label names
-// the OpenGL renderer.
+// The median and 95th percentile of each run's frames are its counters (Level0Frame adds
+// its median over the empty frame's); the label names the OpenGL renderer.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -20,10 +27,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/engine_setup.h"
 #include "app/render/renderer.h"
 #include "app/render/window.h"
 #include "app/scene_renderer.h"
 #include "platform/engine/engine.h"
+#include "platform/prefs/pref_store.h"
 #include "platform/scene/scene.h"
 
 namespace colony {
@@ -140,14 +149,129 @@ json busy_scene() {
   return {{"format", 1}, {"objects", objects}};
 }
 
-void BM_DesktopFrame(benchmark::State& state) {
+// One window for every benchmark, so their figures compare like with like.
+render::Window* shared_window(std::string* error) {
+  static std::unique_ptr<render::Window> window;
+  static std::string failure;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    window = render::Window::create("Colony benchmark", kWidth, kHeight, &failure);
+    if (window) window->set_vsync(false);
+  }
+  if (!window) *error = failure;
+  return window.get();
+}
+
+// CPU time of the whole process, the GL driver's threads included.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+struct FrameTimes {
+  std::vector<double> ms;
+  double cpu_started = process_cpu_ms();
+
+  double at(std::size_t percent) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, ms.size() * percent / 100)];
+  }
+  void report(benchmark::State& state, const std::string& label) {
+    state.counters["median_ms"] = at(50);
+    state.counters["p95_ms"] = at(95);
+    // Less at the mercy of other work on the machine than the wall clock.
+    if (!ms.empty()) state.counters["cpu_ms"] = (process_cpu_ms() - cpu_started) / static_cast<double>(ms.size());
+    state.SetLabel(label);
+  }
+};
+
+double empty_median_ms = 0;  // from EmptyFrame, which runs first
+
+// Times a frame of the engine's scene as the desktop program draws it; `before_step`
+// runs first in each frame, timed with it.
+template <typename BeforeStep>
+void time_frames(benchmark::State& state, render::Window& window, Engine& engine, int warm_up_frames,
+                 BeforeStep before_step) {
+  render::Renderer renderer;
+  SceneRenderer scene_renderer;
+  render::RenderFrame frame;
+  std::vector<SDL_Event> events;
+  auto one_frame = [&](int index) {
+    window.poll(events);
+    before_step(index);
+    engine.step(1.0f / 60.0f);
+    scene_renderer.collect(engine.scene(), false, frame);
+    renderer.draw(frame, window.size());
+    window.begin_ui();
+    scene_renderer.paint_ui(engine.scene(), window.ui(), std::nullopt);
+    window.end_ui();
+    window.present();
+  };
+  int index = 0;
+  for (; index < warm_up_frames; ++index) one_frame(index);
+  FrameTimes times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    one_frame(index++);
+    times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  times.report(state, renderer.gl_description());
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
   std::string error;
-  std::unique_ptr<render::Window> window = render::Window::create("Colony benchmark", kWidth, kHeight, &error);
+  render::Window* window = shared_window(&error);
   if (!window) {
     state.SkipWithError(("no window: " + error).c_str());
     return;
   }
-  window->set_vsync(false);
+  render::Renderer renderer;
+  std::vector<SDL_Event> events;
+  FrameTimes times;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    window->poll(events);
+    renderer.clear({0.7f, 0.78f, 0.85f}, window->size());
+    window->present();
+    times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  times.report(state, renderer.gl_description());
+  empty_median_ms = state.counters["median_ms"];
+}
+BENCHMARK(BM_EmptyFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Level0Frame(benchmark::State& state) {
+  std::string error;
+  render::Window* window = shared_window(&error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
+  EngineOptions options;
+  options.assets_dir = COLONY_DEFAULT_ASSETS;
+  options.screen_width = window->size().x;
+  options.screen_height = window->size().y;
+  options.headless = false;
+  Engine engine(options);
+  configure_services(engine, /*desktop=*/true);
+  engine.prefs().set_int("Lvl", 0);
+  engine.load_scene(1);
+  // Three seconds in, as the level's screenshot is taken: the player has landed.
+  time_frames(state, *window, engine, 180, [](int) {});
+  if (empty_median_ms > 0) state.counters["per_empty"] = state.counters["median_ms"] / empty_median_ms;
+}
+BENCHMARK(BM_Level0Frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DesktopFrame(benchmark::State& state) {
+  std::string error;
+  render::Window* window = shared_window(&error);
+  if (!window) {
+    state.SkipWithError(("no window: " + error).c_str());
+    return;
+  }
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("colony-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "scenes");
@@ -159,25 +283,15 @@ void BM_DesktopFrame(benchmark::State& state) {
   options.screen_width = window->size().x;
   options.screen_height = window->size().y;
   options.headless = false;
-  double median = 0, p95 = 0;
-  std::string label;
   {
     Engine engine(options);
     engine.load_scene(0);
-    render::Renderer renderer;
-    label = renderer.gl_description();
-    SceneRenderer scene_renderer;
-    render::RenderFrame frame;
     std::vector<GameObject*> ants;
+    ants.reserve(kCreatures);
     for (int i = 0; i < kCreatures; ++i) ants.push_back(engine.scene().find("Ant" + std::to_string(i)));
-    std::vector<SDL_Event> events;
-    std::vector<double> frame_ms;
-    int index = 0;
-    for (auto _ : state) {
-      const auto start = std::chrono::steady_clock::now();
-      window->poll(events);
-      // The creatures walk in circles, as the game's code would move them.
-      const float time = static_cast<float>(index++) / 60.0f;
+    // The creatures walk in circles, as the game's code would move them.
+    time_frames(state, *window, engine, 0, [&](int index) {
+      const float time = static_cast<float>(index) / 60.0f;
       for (int i = 0; i < kCreatures; ++i) {
         const float angle = time * 0.4f + static_cast<float>(i) * 2 * kPi / kCreatures;
         const float ring = 4.0f + static_cast<float>(i % 4) * 4.0f;
@@ -185,25 +299,9 @@ void BM_DesktopFrame(benchmark::State& state) {
         ant->transform().set_position(Vec3(std::cos(angle) * ring, 0, std::sin(angle) * ring));
         ant->transform().set_rotation(look_rotation(Vec3(-std::sin(angle), 0, std::cos(angle))));
       }
-      engine.step(1.0f / 60.0f);
-      scene_renderer.collect(engine.scene(), false, frame);
-      renderer.draw(frame, window->size());
-      window->begin_ui();
-      scene_renderer.paint_ui(engine.scene(), window->ui(), std::nullopt);
-      window->end_ui();
-      window->present();
-      frame_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(frame_ms.begin(), frame_ms.end());
-    if (!frame_ms.empty()) {
-      median = frame_ms[frame_ms.size() / 2];
-      p95 = frame_ms[std::min(frame_ms.size() - 1, frame_ms.size() * 95 / 100)];
-    }
+    });
   }
   std::filesystem::remove_all(folder);
-  state.counters["median_ms"] = median;
-  state.counters["p95_ms"] = p95;
-  state.SetLabel(label);
 }
 BENCHMARK(BM_DesktopFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -52,7 +52,7 @@ std::array<Leg, 6> default_legs(bool dead) {
     const float x = side == 0 ? 1.0f : -1.0f;
     for (int i = 0; i < 3; ++i) {
       const float z = 0.06f + spread[i];
-      Leg& leg = legs[std::size_t(side * 3 + i)];
+      Leg& leg = legs[std::size_t(side) * 3 + std::size_t(i)];
       leg.hip = {x * 0.1f, -0.03f, z};
       if (dead) {
         leg.knee = {x * 0.2f, -0.16f, z + spread[i] * 0.6f};

@@ -1,6 +1,8 @@
 #include "app/render/mesh_data.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -148,7 +150,8 @@ MeshData make_unit_mesh(MeshKind kind, MeshDetail detail) {
   return mesh;
 }
 
-bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string* error) {
+bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string* error,
+                            std::vector<HeightFieldTile>* tiles) {
   auto fail = [&](const std::string& message) {
     if (error) *error = message;
     return false;
@@ -181,13 +184,41 @@ bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string
     }
   }
   out.indices.reserve(std::size_t(columns - 1) * std::size_t(rows - 1) * 6);
-  for (int r = 0; r + 1 < rows; ++r) {
-    for (int c = 0; c + 1 < columns; ++c) {
-      const auto a = std::uint32_t(r * columns + c), b = a + 1, d = a + std::uint32_t(columns), e = d + 1;
-      add_quad(out, a, b, e, d);
+  if (tiles) tiles->clear();
+  for (int tile_r = 0; tile_r + 1 < rows; tile_r += kHeightFieldTileCells) {
+    for (int tile_c = 0; tile_c + 1 < columns; tile_c += kHeightFieldTileCells) {
+      HeightFieldTile tile;
+      tile.first_index = std::uint32_t(out.indices.size());
+      tile.low = glm::vec3(std::numeric_limits<float>::max());
+      tile.high = -tile.low;
+      const int r_end = std::min(tile_r + kHeightFieldTileCells, rows - 1);
+      const int c_end = std::min(tile_c + kHeightFieldTileCells, columns - 1);
+      for (int r = tile_r; r < r_end; ++r) {
+        for (int c = tile_c; c < c_end; ++c) {
+          const auto a = std::uint32_t(r * columns + c), b = a + 1, d = a + std::uint32_t(columns), e = d + 1;
+          add_quad(out, a, b, e, d);
+          for (std::uint32_t v : {a, b, d, e}) {
+            tile.low = glm::min(tile.low, out.vertices[v].position);
+            tile.high = glm::max(tile.high, out.vertices[v].position);
+          }
+        }
+      }
+      tile.index_count = std::uint32_t(out.indices.size()) - tile.first_index;
+      if (tiles) tiles->push_back(tile);
     }
   }
   orient_triangles(out);
+  if (tiles) {
+    for (HeightFieldTile& tile : *tiles) {
+      for (std::uint32_t i = tile.first_index; i < tile.first_index + tile.index_count; i += 3) {
+        const glm::vec3 a = out.vertices[out.indices[i]].position;
+        const glm::vec3 face =
+            glm::cross(out.vertices[out.indices[i + 1]].position - a, out.vertices[out.indices[i + 2]].position - a);
+        const float length = glm::length(face);
+        if (length > 0) tile.least_up = std::min(tile.least_up, face.y / length);
+      }
+    }
+  }
   return true;
 }
 

@@ -28,8 +28,19 @@ inline constexpr int kMeshDetailLevels = 3;
 
 MeshData make_unit_mesh(MeshKind kind, MeshDetail detail = MeshDetail::High);
 
+// A square of a height field's cells, so that what is out of sight can be left undrawn: its
+// triangles are the mesh's indices [first_index, first_index + index_count).
+struct HeightFieldTile {
+  std::uint32_t first_index = 0, index_count = 0;
+  glm::vec3 low{0}, high{0};  // world-space bounds
+  float least_up = 1;         // the smallest y of its faces' normals: 1 when flat
+};
+inline constexpr int kHeightFieldTileCells = 8;  // cells along each side of a tile
+
 // World-space surface of a height field; false with a message naming what is wrong when
-// its size does not match its heights.
-bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string* error);
+// its size does not match its heights. The indices run tile by tile, the tiles row by row
+// (along x, then z), so neighbouring tiles in `tiles` are neighbours in the index buffer.
+bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string* error,
+                            std::vector<HeightFieldTile>* tiles = nullptr);
 
 }  // namespace colony::render

@@ -18,6 +18,8 @@ struct MeshInstance {
 };
 
 // heights are row-major (row along z, column along x) world y offsets from origin.y.
+// A ground: what is under it is never seen, so only its faces turned away from the light
+// hide things from it.
 struct HeightField {
   glm::vec3 origin{0};
   float cell = 1;

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -22,9 +24,19 @@
 namespace colony::render {
 namespace {
 
-constexpr int kShadowMapSize = 1024;
-constexpr float kShadowRadius = 40;       // half the side of the square the shadow map covers
-constexpr float kShadowCentreAhead = 25;  // how far ahead of the camera that square is centred
+constexpr int kShadowMapSize = 1280;
+// Shadows reach this far from the camera, fading out over the last fifth.
+constexpr float kShadowDistance = 50;
+constexpr float kShadowFadeFrom = 0.8f;
+// The shadow map covers what is seen within that distance; its sides come in steps of this
+// ratio from the smallest, so the texel size changes rarely as the view moves.
+constexpr float kSmallestShadowSide = 8;
+constexpr float kShadowSideStep = 1.1f;
+// Depth bias in world units, for a surface facing the light and for one edge on to it.
+constexpr float kShadowBias = 0.032f, kShadowSlopeBias = 0.096f;
+// A face turned toward the light at least this much (degrees short of edge on) cannot hide
+// anything above the ground from it.
+constexpr float kLitFaceMarginDegrees = 2;
 constexpr float kBarBorder = 0.04f;
 constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsule, MeshKind::Cylinder,
                                 MeshKind::Plane};
@@ -36,6 +48,8 @@ constexpr std::array kDetails{MeshDetail::Low, MeshDetail::Medium, MeshDetail::H
 constexpr float kMediumFromPixels = 12, kHighFromPixels = 60;
 constexpr float kMediumFromTexels = 6, kHighFromTexels = 24;
 constexpr float kSmallestCasterTexels = 0.75f;
+// Below this alpha a surface is faded: drawn through a screen door.
+constexpr float kOpaque = 0.999f;
 
 // Per-instance attributes; the normal matrix is worked out once here, not per vertex.
 struct Instance {
@@ -57,12 +71,12 @@ layout(location = 2) in mat4 i_model;
 layout(location = 6) in vec4 i_color;
 layout(location = 7) in mat3 i_normal;
 uniform mat4 u_view_projection;
-uniform mat4 u_light_view_projection;
+uniform mat4 u_shadow_lookup;  // world to shadow-map texture coordinates and depth
 uniform float u_shadow_normal_offset;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
-out vec4 v_light_clip;
+out vec3 v_shadow;
 void main() {
   vec4 world = i_model * vec4(a_position, 1.0);
   v_world = world.xyz;
@@ -70,55 +84,71 @@ void main() {
   v_color = i_color;
   // Looking the shadow up a little off the surface keeps lit faces free of acne.
   vec3 lookup = world.xyz + normalize(v_normal) * u_shadow_normal_offset;
-  v_light_clip = u_light_view_projection * vec4(lookup, 1.0);
+  // The light's projection is orthographic: no divide, and exact when interpolated.
+  v_shadow = (u_shadow_lookup * vec4(lookup, 1.0)).xyz;
   gl_Position = u_view_projection * world;
 }
 )";
 
+// Every instruction here runs for every pixel of every lit surface, so the work is kept to
+// what shows: no divides, powers by squaring, one distance for the shadow fade and the fog.
 constexpr const char* kLitFragment = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
-in vec4 v_light_clip;
+in vec3 v_shadow;
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_texel;
+uniform vec2 u_shadow_bias;  // depth bias facing the light, and added edge on
+uniform vec2 u_shadow_fade;  // distance from the camera where shadows start to fade, 1 / fade length
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
 uniform vec3 u_camera;
 uniform vec3 u_fog_color;
-uniform vec2 u_fog_range;
+uniform vec2 u_fog_range;  // distance where fog starts, 1 / distance to full fog
 out vec4 o_color;
 
-float lit_fraction(float facing) {
-  vec3 p = v_light_clip.xyz / v_light_clip.w * 0.5 + 0.5;
+float lit_fraction(float facing, float eye_distance) {
+#ifdef UNSHADOWED
+  return 1.0;
+#endif
+  vec3 p = v_shadow;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
-  float bias = 0.0002 + 0.0006 * (1.0 - facing);
-  // Four filtered taps on a rotated grid: soft edges at a third of the cost of a 3x3 kernel.
-  float sum = texture(u_shadow_map, vec3(p.xy + vec2(-0.4, -1.2) * u_shadow_texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(1.2, -0.4) * u_shadow_texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(0.4, 1.2) * u_shadow_texel, p.z - bias));
-  sum += texture(u_shadow_map, vec3(p.xy + vec2(-1.2, 0.4) * u_shadow_texel, p.z - bias));
-  // Fade out toward the map's edge rather than stop at a line.
-  vec2 edge = abs(p.xy - 0.5) * 2.0;
-  return mix(sum * 0.25, 1.0, smoothstep(0.8, 1.0, max(edge.x, edge.y)));
+  p.z -= u_shadow_bias.x + u_shadow_bias.y * (1.0 - facing);
+  // Two filtered taps half a texel either side: soft edges for two lookups, the dearest
+  // work in this shader.
+  float sum = 0.5 * (texture(u_shadow_map, p + vec3(-0.5 * u_shadow_texel, -0.5 * u_shadow_texel, 0.0)) +
+                     texture(u_shadow_map, p + vec3(0.5 * u_shadow_texel, 0.5 * u_shadow_texel, 0.0)));
+  // Fade out with distance rather than stop at a line.
+  float fade = clamp((eye_distance - u_shadow_fade.x) * u_shadow_fade.y, 0.0, 1.0);
+  return mix(sum, 1.0, fade * fade * (3.0 - 2.0 * fade));
 }
 
 void main() {
+#ifdef SCREEN_DOOR
   // Faded (something the camera looks through): a screen-door pattern keeps the
-  // opaque pass and its depth order.
+  // opaque pass and its depth order. Only faded things are drawn with this: a shader that
+  // can discard is depth-tested after it runs, not before.
   if (v_color.a < 0.999 && v_color.a <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))))
     discard;
+#endif
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float facing = max(dot(n, u_to_light), 0.0);
-  float light = facing > 0.0 ? facing * lit_fraction(facing) : 0.0;
-  vec3 to_eye = normalize(u_camera - v_world);
-  float shine = pow(max(dot(n, normalize(u_to_light + to_eye)), 0.0), 32.0) * 0.12 * light;
+  vec3 to_eye = u_camera - v_world;
+  float eye_distance = length(to_eye);
+  float light = facing * lit_fraction(facing, eye_distance);
+  float shine = max(dot(n, normalize(u_to_light + to_eye / max(eye_distance, 1e-4))), 0.0);
+  shine *= shine;  // to the 32nd power
+  shine *= shine;
+  shine *= shine;
+  shine *= shine;
+  shine *= shine * 0.12 * light;
   // Sky above, ground bounce below: a little shape even in full shadow.
   vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
   vec3 color = v_color.rgb * (ambient + u_light_color * light) + u_light_color * shine;
-  float fog = clamp((distance(v_world, u_camera) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);
+  float fog = clamp((eye_distance - u_fog_range.x) * u_fog_range.y, 0.0, 1.0);
   o_color = vec4(mix(color, u_fog_color, fog), v_color.a);
 }
 )";
@@ -135,28 +165,39 @@ void main() {}
 )";
 
 constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 v_ndc;
+uniform mat4 u_inverse_view_rotation_projection;
+out vec4 v_ray;
 void main() {
-  v_ndc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  gl_Position = vec4(v_ndc, 1.0, 1.0);  // on the far plane: only where nothing was drawn
+  vec2 ndc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  // Linear across the screen, so worked out at the corners rather than at every pixel.
+  v_ray = u_inverse_view_rotation_projection * vec4(ndc, 1.0, 1.0);
+  gl_Position = vec4(ndc, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_rotation_projection;
+in vec4 v_ray;
 uniform vec3 u_top;
 uniform vec3 u_horizon;
 uniform vec3 u_to_light;
 uniform vec3 u_light_color;
 out vec4 o_color;
 void main() {
-  vec4 p = u_inverse_view_rotation_projection * vec4(v_ndc, 1.0, 1.0);
-  vec3 direction = normalize(p.xyz / p.w);
+  vec3 direction = normalize(v_ray.xyz / v_ray.w);
   float up = clamp(direction.y, 0.0, 1.0);
   vec3 color = mix(u_horizon, u_top, pow(up, 0.7));
+  // The sun's disc (to the 600th power) and glow (the 24th), by squaring.
   float sun = max(dot(direction, u_to_light), 0.0);
-  color += u_light_color * (pow(sun, 600.0) * 0.6 + pow(sun, 24.0) * 0.08);
+  float p8 = sun * sun;
+  p8 *= p8;
+  p8 *= p8;
+  float p16 = p8 * p8;
+  float p64 = p16 * p16;
+  p64 *= p64;
+  float p512 = p64 * p64;
+  p512 *= p512;
+  p512 *= p512;
+  color += u_light_color * (p512 * p64 * p16 * p8 * 0.6 + p16 * p8 * 0.08);
   o_color = vec4(color, 1.0);
 }
 )";
@@ -217,12 +258,21 @@ class Program {
   void release() {
     if (id_) glDeleteProgram(id_);
     id_ = 0;
+    locations_.clear();
   }
   void use() const { glUseProgram(id_); }
-  GLint at(const char* uniform) const { return glGetUniformLocation(id_, uniform); }
+  // Looked up once per name: the names are the literals below.
+  GLint at(const char* uniform) {
+    for (const auto& [name, location] : locations_)
+      if (name == uniform) return location;
+    const GLint location = glGetUniformLocation(id_, uniform);
+    locations_.emplace_back(uniform, location);
+    return location;
+  }
 
  private:
   GLuint id_ = 0;
+  std::vector<std::pair<const char*, GLint>> locations_;
 };
 
 struct GpuMesh {
@@ -273,10 +323,13 @@ struct GpuMesh {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data());
   }
 
-  void draw() const {
-    if (instance_count == 0 || index_count == 0) return;
+  void draw() const { draw_range(0, index_count); }
+
+  void draw_range(GLsizei first_index, GLsizei count) const {
+    if (instance_count == 0 || count == 0) return;
     glBindVertexArray(vertex_array);
-    glDrawElementsInstanced(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr, instance_count);
+    glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(std::size_t(first_index) * sizeof(std::uint32_t)), instance_count);
   }
 
   void release() {
@@ -312,23 +365,84 @@ glm::vec3 normalized_or(glm::vec3 v, glm::vec3 fallback) {
   return length > 1e-5f ? v / length : fallback;
 }
 
-// Light-space matrix for a square of the world around what the camera looks at, moved in
-// whole shadow-map texels so that shadow edges do not crawl as the camera moves.
-glm::mat4 shadow_matrix(const Camera& camera, glm::vec3 light_direction) {
-  const glm::vec3 forward = glm::normalize(camera.rotation) * glm::vec3(0, 0, 1);
-  glm::vec3 ahead = forward;
-  ahead.y = 0;
-  ahead = normalized_or(ahead, glm::vec3(0));
-  const glm::vec3 centre = camera.position + ahead * kShadowCentreAhead;
+// An axis-aligned box, empty until something is added.
+struct Bounds {
+  glm::vec3 low{std::numeric_limits<float>::max()}, high{-std::numeric_limits<float>::max()};
+  bool empty() const { return low.x > high.x || low.y > high.y || low.z > high.z; }
+  void add(glm::vec3 p) {
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  void add(glm::vec3 centre, float radius) {
+    add(centre - radius);
+    add(centre + radius);
+  }
+  Bounds clipped(const Bounds& other) const {
+    Bounds out;
+    out.low = glm::max(low, other.low);
+    out.high = glm::min(high, other.high);
+    return out;
+  }
+};
+
+// The eight corners of a world box, each put through `to`.
+std::array<glm::vec3, 8> box_corners(glm::vec3 low, glm::vec3 high, const glm::mat4& to) {
+  std::array<glm::vec3, 8> corners;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const glm::vec3 p(i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z);
+    corners[i] = glm::vec3(to * glm::vec4(p, 1));
+  }
+  return corners;
+}
+
+// Turns the world so the light travels along +z; fixed for a given light, so a shadow
+// map fitted in it can be moved in whole texels as the view moves.
+glm::mat4 light_view(glm::vec3 light_direction) {
   const glm::vec3 up = std::abs(light_direction.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  const glm::mat4 view = glm::lookAtLH(centre - light_direction * (kShadowRadius * 2), centre, up);
-  glm::mat4 matrix =
-      glm::orthoLH_NO(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.0f, kShadowRadius * 4) * view;
-  const glm::vec2 origin = glm::vec2(matrix * glm::vec4(0, 0, 0, 1)) * (kShadowMapSize * 0.5f);
-  const glm::vec2 snap = (glm::round(origin) - origin) * (2.0f / kShadowMapSize);
-  matrix[3][0] += snap.x;
-  matrix[3][1] += snap.y;
-  return matrix;
+  return glm::lookAtLH(glm::vec3(0), light_direction, up);
+}
+
+// The smallest step of kShadowSideStep from kSmallestShadowSide that holds `extent`.
+float shadow_side(float extent) {
+  if (extent <= kSmallestShadowSide) return kSmallestShadowSide;
+  const float steps = std::ceil(std::log(extent / kSmallestShadowSide) / std::log(kShadowSideStep));
+  return kSmallestShadowSide * std::pow(kShadowSideStep, steps);
+}
+
+// Where the shadow map lies in light space: a rectangle across the light over what is seen
+// within the shadow distance, and the depths from the first caster to the last receiver.
+struct ShadowFit {
+  bool active = false;  // false: nothing seen is near enough to take a shadow
+  glm::vec2 centre{0}, side{kSmallestShadowSide};
+  float near = 0, far = 1;
+
+  glm::vec2 texel() const { return side / float(kShadowMapSize); }
+  glm::mat4 matrix(const glm::mat4& view) const {
+    const glm::vec2 half = side * 0.5f;
+    return glm::orthoLH_NO(centre.x - half.x, centre.x + half.x, centre.y - half.y, centre.y + half.y, near, far) *
+           view;
+  }
+  bool covers(glm::vec2 p, float radius) const {
+    return std::abs(p.x - centre.x) <= side.x * 0.5f + radius && std::abs(p.y - centre.y) <= side.y * 0.5f + radius;
+  }
+};
+
+// Fits the map around the receivers, clipped to the part of the view within reach.
+ShadowFit fit_shadow(const Bounds& receivers, const Bounds& slice) {
+  ShadowFit fit;
+  const Bounds area = receivers.clipped(slice);
+  if (receivers.empty() || area.empty()) return fit;
+  fit.active = true;
+  for (int axis = 0; axis < 2; ++axis) {
+    const float extent = area.high[axis] - area.low[axis];
+    fit.side[axis] = shadow_side(extent * 1.02f + 4 * extent / float(kShadowMapSize));
+    // In whole texels, so shadow edges do not crawl as the camera moves.
+    const float texel = fit.side[axis] / float(kShadowMapSize);
+    fit.centre[axis] = std::round((area.low[axis] + area.high[axis]) * 0.5f / texel) * texel;
+  }
+  fit.near = area.low.z;
+  fit.far = area.high.z;
+  return fit;
 }
 
 bool has_details(MeshKind kind) { return kind != MeshKind::Box && kind != MeshKind::Plane; }
@@ -351,14 +465,25 @@ struct Frustum {
       if (glm::dot(glm::vec3(plane), centre) + plane.w < -radius) return false;
     return true;
   }
+  bool touches(glm::vec3 low, glm::vec3 high) const {
+    for (const glm::vec4& plane : planes) {
+      const glm::vec3 farthest(plane.x > 0 ? high.x : low.x, plane.y > 0 ? high.y : low.y,
+                               plane.z > 0 ? high.z : low.z);
+      if (glm::dot(glm::vec3(plane), farthest) + plane.w < 0) return false;
+    }
+    return true;
+  }
 };
 
 // What one frame's draw needs to place and size things.
 struct View {
   glm::vec3 camera;
   Frustum frustum;
+  Frustum shadowed;    // the part of the view within the shadow distance
   float focal_pixels;  // on-screen size of one unit at distance one
-  glm::mat4 light_matrix;
+  glm::mat4 light_view;
+  glm::vec3 to_light;
+  Bounds shadowed_in_light;  // the bounds of that part, in light space
 };
 
 }  // namespace
@@ -366,19 +491,49 @@ struct View {
 struct Renderer::Impl {
   using PerMesh = std::array<std::array<std::vector<Instance>, kDetails.size()>, kMeshKinds.size()>;
 
-  Program lit, shadow, sky, flat;
+  // lit_unshadowed: the same light without the shadow lookups, for ground no shadow can reach;
+  // lit_faded: with the screen door, for what the camera looks through.
+  Program lit, lit_unshadowed, lit_faded, shadow, sky, flat;
   std::array<std::array<GpuMesh, kDetails.size()>, kMeshKinds.size()> unit_meshes;
-  PerMesh seen, casting;  // instances for the main pass and for the shadow pass
+  PerMesh seen, seen_faded, casting;  // instances for the main pass and for the shadow pass
   std::vector<MeshInstance> creature_parts;
+
+  // A mesh of the frame with where it is, for sorting into the passes.
+  struct Item {
+    const MeshInstance* mesh;
+    glm::vec3 centre, in_light;
+    float radius, distance;
+    bool seen;
+  };
+  std::vector<Item> items;
 
   struct CachedField {
     GpuMesh mesh;
+    std::vector<HeightFieldTile> tiles;
     bool valid = false;
     std::uint64_t last_frame = 0;
   };
   std::unordered_map<std::uint64_t, CachedField> fields;
-  std::vector<GpuMesh*> fields_this_frame;
+  // Runs of tiles next to each other in a field's index buffer, drawn as one.
+  struct Run {
+    const GpuMesh* mesh;
+    GLsizei first, count;
+  };
+  std::vector<Run> field_runs_seen, field_runs_unshadowed, field_runs_faded, field_runs_casting;
+  struct TileInLight {
+    const CachedField* field;
+    const HeightFieldTile* tile;
+    Bounds in_light;
+  };
+  std::vector<TileInLight> field_casters, field_seen;
+  // What casters cover across the light, and how near to it they come.
+  struct Footprint {
+    glm::vec2 low, high;
+    float near;
+  };
+  std::vector<Footprint> footprints;
   std::uint64_t frame_number = 0;
+  ShadowFit fit;
 
   GLuint shadow_framebuffer = 0, shadow_texture = 0;
   GLuint empty_vertex_array = 0;
@@ -387,6 +542,11 @@ struct Renderer::Impl {
 
   Impl() {
     lit.build(kLitVertex, kLitFragment, "lit");
+    const std::string version = "#version 330 core\n";
+    const std::string unshadowed = version + "#define UNSHADOWED 1\n" + (kLitFragment + version.size());
+    lit_unshadowed.build(kLitVertex, unshadowed.c_str(), "unshadowed lit");
+    const std::string faded = version + "#define SCREEN_DOOR 1\n" + (kLitFragment + version.size());
+    lit_faded.build(kLitVertex, faded.c_str(), "faded lit");
     shadow.build(kShadowVertex, kShadowFragment, "shadow");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     flat.build(kFlatVertex, kFlatFragment, "flat");
@@ -442,52 +602,56 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &flat_vertex_array);
     glDeleteBuffers(1, &flat_buffer);
     lit.release();
+    lit_unshadowed.release();
+    lit_faded.release();
     shadow.release();
     sky.release();
     flat.release();
   }
 
-  // Sorts every mesh into the passes that can see it, at a detail that suits its size there.
+  // Sorts every mesh and ground tile into the passes that can see it, at a detail that
+  // suits its size there, and fits the shadow map to what is seen.
   void gather(const RenderFrame& frame, const View& view) {
-    for (PerMesh* lists : {&seen, &casting})
+    for (PerMesh* lists : {&seen, &seen_faded, &casting})
       for (auto& details : *lists)
         for (auto& list : details) list.clear();
-    const float texel = 2 * kShadowRadius / kShadowMapSize;
-    auto add = [&](const MeshInstance& mesh) {
+    Bounds receivers;
+    items.clear();
+    creature_parts.clear();
+    for (const Creature& creature : frame.creatures) append_creature_parts(creature, creature_parts);
+    auto consider = [&](const MeshInstance& mesh) {
       const auto kind = std::size_t(mesh.kind);
       if (kind >= kMeshKinds.size()) return;
       const glm::vec3 centre(mesh.model[3]);
       const float scale = std::max({glm::length(glm::vec3(mesh.model[0])), glm::length(glm::vec3(mesh.model[1])),
                                     glm::length(glm::vec3(mesh.model[2]))});
       const float radius = kMeshRadius[kind] * scale;
-      const bool visible = view.frustum.touches(centre, radius);
-      const glm::vec2 in_light(view.light_matrix * glm::vec4(centre, 1));
-      const float light_radius = radius / kShadowRadius;
-      const bool casts = radius / texel >= kSmallestCasterTexels && std::abs(in_light.x) <= 1 + light_radius &&
-                         std::abs(in_light.y) <= 1 + light_radius;
-      if (!visible && !casts) return;
-      const Instance instance = make_instance(mesh.model, mesh.color);
-      if (visible) {
-        const float pixels = radius / std::max(glm::distance(centre, view.camera), 1e-3f) * view.focal_pixels;
-        seen[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
-      }
-      if (casts)
-        casting[kind][detail_for(mesh.kind, radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(instance);
+      const glm::vec3 in_light(view.light_view * glm::vec4(centre, 1));
+      if (view.shadowed.touches(centre, radius)) receivers.add(in_light, radius);
+      items.push_back(
+          {&mesh, centre, in_light, radius, glm::distance(centre, view.camera), view.frustum.touches(centre, radius)});
     };
-    for (const MeshInstance& mesh : frame.meshes) add(mesh);
-    creature_parts.clear();
-    for (const Creature& creature : frame.creatures) append_creature_parts(creature, creature_parts);
-    for (const MeshInstance& part : creature_parts) add(part);
+    for (const MeshInstance& mesh : frame.meshes) consider(mesh);
+    for (const MeshInstance& part : creature_parts) consider(part);
 
     ++frame_number;
-    fields_this_frame.clear();
+    field_runs_seen.clear();
+    field_runs_unshadowed.clear();
+    field_runs_faded.clear();
+    field_runs_casting.clear();
+    field_casters.clear();
+    field_seen.clear();
+    footprints.clear();
+    // A ground hides things above it from the light only with faces turned away from it.
+    const float light_tilt = std::acos(std::clamp(view.to_light.y, -1.0f, 1.0f));
+    const float lit_limit = glm::radians(90 - kLitFaceMarginDegrees);
     for (std::size_t i = 0; i < frame.heightfields.size(); ++i) {
       const HeightField& field = frame.heightfields[i];
       CachedField& cached = fields[hash_height_field(field)];
       if (cached.last_frame == 0) {
         MeshData data;
         std::string error;
-        cached.valid = make_height_field_mesh(field, data, &error);
+        cached.valid = make_height_field_mesh(field, data, &error, &cached.tiles);
         if (cached.valid) {
           cached.mesh.create(data);
         } else {
@@ -498,7 +662,30 @@ struct Renderer::Impl {
       cached.last_frame = frame_number;
       if (!cached.valid) continue;
       cached.mesh.upload({make_instance(glm::mat4(1), field.color)});
-      fields_this_frame.push_back(&cached.mesh);
+      for (const HeightFieldTile& tile : cached.tiles) {
+        const bool seen_here = view.frustum.touches(tile.low, tile.high);
+        const bool shadowed = view.shadowed.touches(tile.low, tile.high);
+        const bool can_cast = std::acos(std::clamp(tile.least_up, -1.0f, 1.0f)) + light_tilt >= lit_limit;
+        if (!seen_here && !shadowed && !can_cast) continue;
+        Bounds in_light;
+        for (const glm::vec3& corner : box_corners(tile.low, tile.high, view.light_view)) in_light.add(corner);
+        // Ground beyond the shadow distance is drawn without shadows, as is ground no
+        // caster covers (decided below).
+        if (seen_here) {
+          if (field.color.a < kOpaque)
+            add_run(field_runs_faded, cached.mesh, tile);
+          else if (shadowed)
+            field_seen.push_back({&cached, &tile, in_light});
+          else
+            add_run(field_runs_unshadowed, cached.mesh, tile);
+        }
+        // Only the part within the shadow distance: a tile can be larger than that part.
+        if (const Bounds part = in_light.clipped(view.shadowed_in_light); shadowed && !part.empty()) {
+          receivers.add(part.low);
+          receivers.add(part.high);
+        }
+        if (can_cast) field_casters.push_back({&cached, &tile, in_light});
+      }
     }
     for (auto it = fields.begin(); it != fields.end();) {
       if (it->second.last_frame != frame_number) {
@@ -508,33 +695,120 @@ struct Renderer::Impl {
         ++it;
       }
     }
+
+    fit = fit_shadow(receivers, view.shadowed_in_light);
+    const float texel = std::max(fit.texel().x, fit.texel().y);
+    // Casters: across the light over the map, and no farther along it than the last receiver.
+    if (fit.active) {
+      fit.near = std::min(fit.near, fit.far);
+      for (const Item& item : items) {
+        if (item.radius / texel < kSmallestCasterTexels || !fit.covers(glm::vec2(item.in_light), item.radius) ||
+            item.in_light.z - item.radius > fit.far)
+          continue;
+        fit.near = std::min(fit.near, item.in_light.z - item.radius);
+        footprints.push_back({glm::vec2(item.in_light) - item.radius, glm::vec2(item.in_light) + item.radius,
+                              item.in_light.z - item.radius});
+      }
+      for (const TileInLight& caster : field_casters) {
+        const glm::vec2 middle = glm::vec2(caster.in_light.low + caster.in_light.high) * 0.5f;
+        const glm::vec2 half = glm::vec2(caster.in_light.high - caster.in_light.low) * 0.5f;
+        if (std::abs(middle.x - fit.centre.x) > fit.side.x * 0.5f + half.x ||
+            std::abs(middle.y - fit.centre.y) > fit.side.y * 0.5f + half.y || caster.in_light.low.z > fit.far)
+          continue;
+        fit.near = std::min(fit.near, caster.in_light.low.z);
+        add_run(field_runs_casting, caster.field->mesh, *caster.tile);
+        footprints.push_back({glm::vec2(caster.in_light.low), glm::vec2(caster.in_light.high), caster.in_light.low.z});
+      }
+      // A little room at both ends, so nothing lies on a clipping plane.
+      fit.near -= 1;
+      fit.far += 1;
+    }
+
+    // A tile can be in shadow only where a caster nearer the light covers it; the margin
+    // holds the lookup's offset off the surface and the filter's reach.
+    const float margin = 4 * texel;
+    for (const TileInLight& seen_tile : field_seen) {
+      const Bounds& b = seen_tile.in_light;
+      bool covered = false;
+      for (const Footprint& f : footprints) {
+        if (f.near < b.high.z && f.low.x - margin < b.high.x && f.high.x + margin > b.low.x &&
+            f.low.y - margin < b.high.y && f.high.y + margin > b.low.y) {
+          covered = true;
+          break;
+        }
+      }
+      add_run(covered ? field_runs_seen : field_runs_unshadowed, seen_tile.field->mesh, *seen_tile.tile);
+    }
+
+    // Nearest first in each list: hidden fragments fail the depth test before shading.
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
+    for (const Item& item : items) {
+      const bool casts = fit.active && item.radius / texel >= kSmallestCasterTexels &&
+                         fit.covers(glm::vec2(item.in_light), item.radius) && item.in_light.z - item.radius <= fit.far;
+      if (!item.seen && !casts) continue;
+      const MeshInstance& mesh = *item.mesh;
+      const auto kind = std::size_t(mesh.kind);
+      const Instance instance = make_instance(mesh.model, mesh.color);
+      if (item.seen) {
+        const float pixels = item.radius / std::max(item.distance, 1e-3f) * view.focal_pixels;
+        PerMesh& lists = mesh.color.a < kOpaque ? seen_faded : seen;
+        lists[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
+      }
+      if (casts)
+        casting[kind][detail_for(mesh.kind, item.radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(
+            instance);
+    }
   }
 
-  void draw_geometry(const PerMesh& lists) {
+  static void add_run(std::vector<Run>& runs, const GpuMesh& mesh, const HeightFieldTile& tile) {
+    if (!runs.empty() && runs.back().mesh == &mesh &&
+        runs.back().first + runs.back().count == GLsizei(tile.first_index)) {
+      runs.back().count += GLsizei(tile.index_count);
+      return;
+    }
+    runs.push_back({&mesh, GLsizei(tile.first_index), GLsizei(tile.index_count)});
+  }
+
+  void draw_meshes(const PerMesh& lists, bool planes) {
     for (std::size_t k = 0; k < kMeshKinds.size(); ++k) {
+      if ((kMeshKinds[k] == MeshKind::Plane) != planes) continue;
       for (std::size_t d = 0; d < kDetails.size(); ++d) {
         if (lists[k][d].empty()) continue;
         unit_meshes[k][d].upload(lists[k][d]);
         unit_meshes[k][d].draw();
       }
     }
-    for (const GpuMesh* mesh : fields_this_frame) mesh->draw();
+  }
+
+  static void draw_runs(const std::vector<Run>& runs) {
+    for (const Run& run : runs) run.mesh->draw_range(run.first, run.count);
   }
 
   void draw_shadow_map(const glm::mat4& light_matrix) {
+    if (!fit.active) return;
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_framebuffer);
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // Planes and height fields are one-sided: both sides must cast.
-    glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     shadow.use();
     glUniformMatrix4fv(shadow.at("u_light_view_projection"), 1, GL_FALSE, glm::value_ptr(light_matrix));
-    draw_geometry(casting);
+    // Both sides of every mesh cast: planes are one-sided, and the faces toward the light
+    // keep small things' contact shadows.
+    glDisable(GL_CULL_FACE);
+    draw_meshes(casting, false);
+    draw_meshes(casting, true);
+    // A ray toward the light from above the ground first meets the ground on a face turned
+    // away from the light: only those faces need to be in the map, and a gentle ground has
+    // none (gather leaves its tiles out).
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_FRONT);
+    draw_runs(field_runs_casting);
+    glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     check_gl("the shadow pass");
@@ -562,7 +836,7 @@ struct Renderer::Impl {
   }
 
   void draw_lit(const RenderFrame& frame, const glm::mat4& view_projection, const glm::mat4& light_matrix,
-                glm::vec3 to_light, glm::vec3 light_color) {
+                float shadow_distance, glm::vec3 to_light, glm::vec3 light_color) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -570,22 +844,48 @@ struct Renderer::Impl {
     glCullFace(GL_BACK);
     // Outward faces turn clockwise on screen in a left-handed frame.
     glFrontFace(GL_CW);
-    lit.use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    glUniform1i(lit.at("u_shadow_map"), 0);
-    glUniform1f(lit.at("u_shadow_texel"), 1.0f / kShadowMapSize);
-    glUniform1f(lit.at("u_shadow_normal_offset"), 1.5f * 2 * kShadowRadius / kShadowMapSize);
-    glUniformMatrix4fv(lit.at("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
-    glUniformMatrix4fv(lit.at("u_light_view_projection"), 1, GL_FALSE, glm::value_ptr(light_matrix));
-    glUniform3fv(lit.at("u_to_light"), 1, glm::value_ptr(to_light));
-    glUniform3fv(lit.at("u_light_color"), 1, glm::value_ptr(light_color));
-    glUniform3fv(lit.at("u_ambient"), 1, glm::value_ptr(frame.light.ambient));
-    glUniform3fv(lit.at("u_camera"), 1, glm::value_ptr(frame.camera.position));
-    glUniform3fv(lit.at("u_fog_color"), 1, glm::value_ptr(frame.fog.color));
-    glUniform2f(lit.at("u_fog_range"), frame.fog.start, frame.fog.end);
-    draw_geometry(seen);
+    set_lit_uniforms(lit_unshadowed, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    set_lit_uniforms(lit_faded, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    set_lit_uniforms(lit, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    draw_meshes(seen, false);
+    draw_meshes(seen, true);
+    draw_runs(field_runs_seen);
+    lit_unshadowed.use();
+    draw_runs(field_runs_unshadowed);
+    lit_faded.use();
+    draw_meshes(seen_faded, false);
+    draw_meshes(seen_faded, true);
+    draw_runs(field_runs_faded);
     check_gl("the lit pass");
+  }
+
+  void set_lit_uniforms(Program& program, const RenderFrame& frame, const glm::mat4& view_projection,
+                        const glm::mat4& light_matrix, float shadow_distance, glm::vec3 to_light,
+                        glm::vec3 light_color) {
+    program.use();
+    glUniform1i(program.at("u_shadow_map"), 0);
+    glUniform1f(program.at("u_shadow_texel"), 1.0f / kShadowMapSize);
+    glUniform1f(program.at("u_shadow_normal_offset"), 1.5f * std::max(fit.texel().x, fit.texel().y));
+    const float depth_range = std::max(fit.far - fit.near, 1e-3f);
+    glUniform2f(program.at("u_shadow_bias"), kShadowBias / depth_range, kShadowSlopeBias / depth_range);
+    // With no map this frame, everything is lit.
+    if (fit.active)
+      glUniform2f(program.at("u_shadow_fade"), shadow_distance * kShadowFadeFrom,
+                  1 / std::max(shadow_distance * (1 - kShadowFadeFrom), 1e-3f));
+    else
+      glUniform2f(program.at("u_shadow_fade"), -2, 1);
+    glUniformMatrix4fv(program.at("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view_projection));
+    // Clip space [-1, 1] to texture coordinates and depth [0, 1].
+    const glm::mat4 lookup = glm::translate(glm::mat4(1), glm::vec3(0.5f)) * glm::scale(glm::mat4(1), glm::vec3(0.5f));
+    glUniformMatrix4fv(program.at("u_shadow_lookup"), 1, GL_FALSE, glm::value_ptr(lookup * light_matrix));
+    glUniform3fv(program.at("u_to_light"), 1, glm::value_ptr(to_light));
+    glUniform3fv(program.at("u_light_color"), 1, glm::value_ptr(light_color));
+    glUniform3fv(program.at("u_ambient"), 1, glm::value_ptr(frame.light.ambient));
+    glUniform3fv(program.at("u_camera"), 1, glm::value_ptr(frame.camera.position));
+    glUniform3fv(program.at("u_fog_color"), 1, glm::value_ptr(frame.fog.color));
+    glUniform2f(program.at("u_fog_range"), frame.fog.start, 1 / std::max(frame.fog.end - frame.fog.start, 1e-3f));
   }
 
   void draw_flat(const RenderFrame& frame, const glm::mat4& view_projection) {
@@ -641,21 +941,43 @@ void Renderer::draw(const RenderFrame& frame, glm::ivec2 viewport) {
   const glm::vec3 to_light = -light_direction;
   const glm::vec3 light_color = frame.light.color * frame.light.intensity;
   const glm::mat4 view_projection = render::view_projection(frame.camera, viewport);
-  const glm::mat4 light_matrix = shadow_matrix(frame.camera, light_direction);
+  const float aspect = float(viewport.x) / float(viewport.y);
+
+  // The part of the view that takes shadows: no farther than the fog hides everything.
+  Camera shadowed = frame.camera;
+  shadowed.far = std::min({kShadowDistance, frame.camera.far, std::max(frame.fog.end, frame.camera.near * 2)});
+  const glm::mat4 shadowed_view_projection = projection_matrix(shadowed, aspect) * view_matrix(shadowed);
+  const float shadow_distance = std::max(shadowed.far, 1e-3f);
+  const glm::mat4 to_light_space = light_view(light_direction);
+  Bounds shadowed_in_light;
+  const glm::mat4 ndc_to_light = to_light_space * glm::inverse(shadowed_view_projection);
+  for (const glm::vec3& corner : box_corners(glm::vec3(-1), glm::vec3(1), glm::mat4(1))) {
+    const glm::vec4 p = ndc_to_light * glm::vec4(corner, 1);
+    shadowed_in_light.add(glm::vec3(p) / p.w);
+  }
 
   const float focal =
       float(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(frame.camera.fov_degrees, 1.0f, 179.0f)) * 0.5f);
-  impl_->gather(frame, View{frame.camera.position, Frustum(view_projection), focal, light_matrix});
+  impl_->gather(frame, View{frame.camera.position, Frustum(view_projection), Frustum(shadowed_view_projection), focal,
+                            to_light_space, to_light, shadowed_in_light});
+  const glm::mat4 light_matrix = impl_->fit.matrix(to_light_space);
   impl_->draw_shadow_map(light_matrix);
   glViewport(0, 0, viewport.x, viewport.y);
   glClearColor(frame.fog.color.r, frame.fog.color.g, frame.fog.color.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Opaque things first, then the sky into what they left: fewer pixels shaded.
-  impl_->draw_lit(frame, view_projection, light_matrix, to_light, light_color);
+  impl_->draw_lit(frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
   impl_->draw_sky(frame, viewport, to_light, light_color);
   impl_->draw_flat(frame, view_projection);
   glBindVertexArray(0);
+}
+
+void Renderer::clear(glm::vec3 color, glm::ivec2 viewport) {
+  glViewport(0, 0, std::max(viewport.x, 0), std::max(viewport.y, 0));
+  glClearColor(color.r, color.g, color.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 std::string Renderer::gl_description() const {

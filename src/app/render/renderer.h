@@ -22,6 +22,10 @@ class Renderer {
   // height fields, creatures, bars and debug lines, into the default framebuffer.
   void draw(const RenderFrame& frame, glm::ivec2 viewport);
 
+  // Fills the default framebuffer with one colour and clears its depth: a frame with nothing
+  // drawn, e.g. for timing what presenting costs on its own.
+  void clear(glm::vec3 color, glm::ivec2 viewport);
+
   // The GL_RENDERER and GL_VERSION strings, e.g. for a benchmark's report.
   std::string gl_description() const;
 

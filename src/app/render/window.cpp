@@ -119,10 +119,16 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     return fail("the UI layer could not start on this OpenGL context");
   }
   window->imgui_ready_ = true;
+  try {
+    window->ui_draw_ = std::make_unique<UiDraw>();
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
   return window;
 }
 
 Window::~Window() {
+  ui_draw_.reset();
   if (imgui_ready_) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -187,9 +193,7 @@ UiPainter& Window::ui() { return painter_; }
 void Window::end_ui() {
   if (!in_ui_frame_) return;
   ImGui::Render();
-  const glm::ivec2 pixels = size();
-  glViewport(0, 0, pixels.x, pixels.y);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ui_draw_->draw(size());
   in_ui_frame_ = false;
   check_gl("the UI");
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <glm/glm.hpp>
 
+#include "app/render/ui_draw.h"
 #include "app/render/ui_painter.h"
 
 namespace colony::render {
@@ -44,6 +45,7 @@ class Window {
   bool imgui_ready_ = false;
   bool in_ui_frame_ = false;
   UiPainter painter_;
+  std::unique_ptr<UiDraw> ui_draw_;
 };
 
 }  // namespace colony::render

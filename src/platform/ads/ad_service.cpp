@@ -120,7 +120,7 @@ void AdService::close() {
   }
   const bool early = script_.show_seconds && showing_->elapsed < *script_.show_seconds;
   ShowResult result = ShowResult::Finished;
-  if (early) {
+  if (early) {  // NOLINT(bugprone-branch-clone): skipped early, or below for an unearned reward
     result = ShowResult::Skipped;
   } else if (showing_->ad.network == AdNetwork::VideoAds) {
     result = script_.video_result;

@@ -87,6 +87,7 @@ void Animator::advance(float dt) {
     const bool by_trigger = !state.when_trigger.empty() && get_trigger(state.when_trigger);
     if (!by_bool && !by_trigger) continue;
     if (by_trigger) reset_trigger(state.when_trigger);
+    entered_by_trigger_ = by_trigger && !by_bool;
     if (state.name != state_) {
       state_ = state.name;
       pose_ = state.pose;
@@ -94,7 +95,9 @@ void Animator::advance(float dt) {
     }
     return;
   }
-  // No condition holds: the first state without conditions, else idle.
+  // No condition holds. A state a trigger led into stays until another condition
+  // leads out of it; otherwise the first state without conditions, else idle.
+  if (entered_by_trigger_ && !state_.empty()) return;
   for (const AnimatorState& state : states) {
     if (state.when_bool.empty() && state.when_trigger.empty()) {
       if (state.name != state_) {

@@ -20,7 +20,7 @@ struct AnimatorState {
   std::string name;
   std::string pose;          // how the renderer draws it: "idle", "walk", "run", "attack", "dead", ...
   std::string when_bool;     // entered while this bool is true (first match wins, top to bottom)
-  std::string when_trigger;  // or when this trigger is set (consumed on entry)
+  std::string when_trigger;  // or when this trigger is set (consumed on entry; the state then holds)
 };
 
 class Animator : public Component {
@@ -52,6 +52,7 @@ class Animator : public Component {
   std::string state_;
   std::string pose_ = "idle";
   float state_time_ = 0.0f;
+  bool entered_by_trigger_ = false;
 };
 
 }  // namespace colony

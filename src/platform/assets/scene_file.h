@@ -16,7 +16,7 @@ class GameObject;
 
 constexpr int kSceneFormatVersion = 1;
 
-struct SceneDocument {
+struct SceneDocument {  // NOLINT(bugprone-exception-escape): found inside nlohmann::json, not in our members
   std::string file;
   nlohmann::json root;
   nlohmann::json navigation;  // the scene's navigation settings, or null

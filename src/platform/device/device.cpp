@@ -73,6 +73,7 @@ bool spawn_detached(const std::vector<std::string>& args) {
   return web_open_tab(args.back().c_str()) != 0;
 #else
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
@@ -202,6 +203,7 @@ bool Device::open_link(std::string_view url) {
     return false;
   }
   const std::vector<std::string> argv{"xdg-open", std::string(url)};
+  if (link_observer_) link_observer_(argv[1]);
   return spawn_hook_ ? spawn_hook_(argv) : spawn_detached(argv);
 }
 

@@ -24,6 +24,8 @@ class Device {
   bool open_link(std::string_view url);
   // Replaces starting the opener (tests capture the argument vector here).
   void set_spawn_hook(SpawnHook hook) { spawn_hook_ = std::move(hook); }
+  // Told of every link about to be opened (both programs' traces).
+  void set_link_observer(std::function<void(const std::string& url)> observer) { link_observer_ = std::move(observer); }
 
   // Whether the machine has a default route, unless an override is set
   // (headless runs and tests decide it themselves).
@@ -45,6 +47,7 @@ class Device {
  private:
   std::function<void()> vibrate_hook_;
   SpawnHook spawn_hook_;
+  std::function<void(const std::string&)> link_observer_;
   std::optional<bool> reachable_override_;
   std::string version_text_;
   bool quit_requested_ = false;

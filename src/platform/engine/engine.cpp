@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/assets/asset_error.h"
 #include "platform/debug/debug_draw.h"
@@ -139,6 +140,17 @@ void Engine::step(float real_dt) {
   finish_pending_loads();
 }
 
+std::filesystem::path default_cache_dir() {
+  // Relative values are ignored, as the XDG base directory rules ask.
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  if (cache_home != nullptr && *cache_home != '\0' && std::filesystem::path(cache_home).is_absolute()) {
+    return std::filesystem::path(cache_home) / "colony";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".cache" / "colony";
+  return {};
+}
+
 void Engine::load_scene(int build_index) {
   if (in_frame_)
     requested_load_ = build_index;
@@ -164,13 +176,14 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
   SceneLoad* raw = load.get();
   // Headless runs must be repeatable, so there the progress a game sees is paced by
   // frames (see finish_pending_loads) and the worker only reports that it is ready.
-  load->paced_ = options_.headless;
+  load->paced_ = options_.headless || options_.paced_loads;
   load->worker_ = std::thread([raw, path, modules] {
     try {
       if (!raw->paced_) raw->progress_.store(0.1f);
       auto document = std::make_unique<SceneDocument>(parse_scene_file(path, true));
       if (!raw->paced_) raw->progress_.store(0.5f);
       std::vector<std::shared_ptr<void>> prepared;
+      prepared.reserve(modules.size());
       for (EngineModule* m : modules) prepared.push_back(m->prepare_scene(*document));
       std::lock_guard lock(raw->mutex_);
       raw->document_ = std::move(document);
@@ -189,6 +202,13 @@ std::shared_ptr<SceneLoad> Engine::load_scene_async(int build_index) {
 void Engine::finish_pending_loads() {
   for (size_t i = 0; i < loads_.size();) {
     SceneLoad& load = *loads_[i];
+    // A held-back load whose handle went with whoever asked for it (the menu reloaded
+    // while it waited) can never be allowed: it would keep its parsed scene for good.
+    if (load.ready_.load() && !load.allow_.load() && loads_[i].use_count() == 1) {
+      if (load.worker_.joinable()) load.worker_.join();
+      loads_.erase(loads_.begin() + static_cast<long>(i));
+      continue;
+    }
     if (load.paced_ && load.progress_.load() < kHeldProgress) {
       const float next = std::min(kHeldProgress, load.progress_.load() + kPacedProgressPerFrame);
       // The held value is reached only with the work done: wait for the worker here.

@@ -28,11 +28,19 @@ class PrefStore;
 struct EngineOptions {
   std::filesystem::path assets_dir;  // holds build.json and the scenes
   std::filesystem::path prefs_path;  // empty: a store in memory
+  std::filesystem::path cache_dir;   // data baked on first load (walkable meshes); empty: none kept
   uint64_t seed = 1;
   int screen_width = 1280;
   int screen_height = 720;
   bool headless = true;
+  // Background loads advance per frame, not with the work, as headless: a recorded
+  // desktop session replays with its scenes arriving at the same frames.
+  bool paced_loads = false;
 };
+
+// Where the programs keep data they bake: $XDG_CACHE_HOME/colony, else
+// $HOME/.cache/colony; empty when neither is set.
+std::filesystem::path default_cache_dir();
 
 // A scene file loading on a worker thread. Progress rises to 0.9 and holds there
 // until activation is allowed; activation happens on the main thread at the end of a frame.

@@ -68,6 +68,7 @@ void InputModule::queue_event(EventKind kind, int id, Vec2 value, bool down, Key
   e.key = key;
   e.button = button;
   e.path = std::move(path);
+  if (observer_) observer_(e);
   events_.push_back(std::move(e));
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <bitset>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -44,6 +45,35 @@ class InputModule final : public EngineModule {
 
   // The running engine's input module, or nullptr.
   static InputModule* current();
+
+  // A raw event as the programs queue it.
+  enum class EventKind {
+    Key,
+    Down,
+    Move,
+    Up,
+    LeftStick,
+    RightStick,
+    Button,
+    ScriptAxis,
+    Press,
+    Release,
+    Click,
+    ReleaseAll
+  };
+  struct Event {
+    EventKind kind = EventKind::Key;
+    int id = 0;
+    Key key = Key::Count;
+    ControllerButton button = ControllerButton::Count;
+    Vec2 value{0.0f};
+    bool down = false;
+    std::string path;
+  };
+  // Told of every raw event as it is queued, before any frame sees it (the programs'
+  // recorder writes them into an input script).
+  using EventObserver = std::function<void(const Event&)>;
+  void set_event_observer(EventObserver observer) { observer_ = std::move(observer); }
 
   // Raw events; positions in pixels from the bottom left. A key already held by the
   // keyboard ignores further downs (key repeat).
@@ -106,29 +136,6 @@ class InputModule final : public EngineModule {
   void scene_loaded(const SceneDocument& document, std::shared_ptr<void> prepared) override;
 
  private:
-  enum class EventKind {
-    Key,
-    Down,
-    Move,
-    Up,
-    LeftStick,
-    RightStick,
-    Button,
-    ScriptAxis,
-    Press,
-    Release,
-    Click,
-    ReleaseAll
-  };
-  struct Event {
-    EventKind kind = EventKind::Key;
-    int id = 0;
-    Key key = Key::Count;
-    ControllerButton button = ControllerButton::Count;
-    Vec2 value{0.0f};
-    bool down = false;
-    std::string path;
-  };
   struct Pointer {
     bool captured = false;
     Vec2 last{0.0f};
@@ -165,6 +172,7 @@ class InputModule final : public EngineModule {
   std::vector<std::string> script_problems_;
   Vec2 pointer_position_{0.0f};
   bool cursor_locked_ = false;
+  EventObserver observer_;
 };
 
 }  // namespace colony

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -18,6 +19,9 @@ namespace colony {
 
 using NavAgentId = int;
 inline constexpr NavAgentId kNoNavAgent = -1;
+
+// Within this distance (units, straight) of a focus point an agent avoids others in full.
+inline constexpr float kNavFullAvoidance = 30.0f;
 
 struct NavAgentParams {
   float radius = 0.5f;
@@ -48,6 +52,11 @@ class NavCrowd {
   void set_stopped(NavAgentId agent, bool stopped);
   // Teleports to the nearest mesh point and plans again towards the destination, if any.
   void warp(NavAgentId agent, glm::vec3 position);
+  // Steering round each other is most of a crowd's cost. Agents within kNavFullAvoidance
+  // of one of these points (the camera, the player) get the full avoidance sampling;
+  // farther ones a coarse one, several times cheaper, where nobody sees the difference.
+  // No points (the default): every agent in full.
+  void set_focus(const std::vector<glm::vec3>& points);
   void update(float dt);
 
   glm::vec3 position(NavAgentId agent) const;
@@ -59,7 +68,22 @@ class NavCrowd {
   bool stopped(NavAgentId agent) const;
   // Along the path, 0 without a path.
   float remaining_distance(NavAgentId agent) const;
+  // The rest of the path as mesh points: the agent's position first, then each corner,
+  // the path's end last. Empty without a path. While the crowd is still planning a long
+  // path, its last leg runs straight to the destination.
+  std::vector<glm::vec3> corners(NavAgentId agent) const;
+  // The corner the agent walks toward; its own position without a path.
+  glm::vec3 next_corner(NavAgentId agent) const;
+  // Halted within its stopping distance of the end of its path, the target being reachable.
+  bool arrived(NavAgentId agent) const;
+  // The path ends at the destination's mesh point (not at the nearest point the agent
+  // could reach), and that point is within kNavPathEndReach of the destination (so a
+  // destination far off the mesh, or on areas the agent may not use, is not reachable).
+  // False without a path, and while the crowd is still planning one.
+  bool target_reachable(NavAgentId agent) const;
   int agent_count() const;
+  // Agents that use the coarse avoidance now (for tests and benchmarks).
+  int coarse_count() const;
 
  private:
   struct Impl;

@@ -5,6 +5,7 @@
 #include <Recast.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -26,7 +27,13 @@ constexpr int kMergeRegionSize = 20;           // cells per side
 constexpr float kDetailSampleDistance = 6.0f;  // in cells
 constexpr float kDetailSampleMaxError = 1.0f;  // in cell heights
 constexpr long long kMaxGridCells = 4096LL * 4096LL;
+// Raise when the build changes in a way the constants above do not show: baked meshes
+// of the old builder are then rebuilt.
+constexpr int kBuilderRevision = 1;
 constexpr int kQueryNodes = 64;  // sample_position needs no search nodes; Detour wants some
+// Enough for a path across the largest level, polygon by polygon.
+constexpr int kPathNodes = 4096;
+constexpr int kMaxPathPolygons = 2048;
 
 // Keeps Recast's error lines so a failed step can say why.
 class BuildContext final : public rcContext {
@@ -122,6 +129,169 @@ bool check_geometry(const NavGeometry& g, std::string* error) {
   return true;
 }
 
+size_t align4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+
+// Checks Detour tile data as dtCreateNavMeshData lays it out, single tile, no off-mesh
+// links, so that nothing Detour does with it reads or writes outside it. Detour itself
+// checks the magic and version only.
+bool check_tile(const uint8_t* data, size_t size, const NavMeshSettings& settings, std::string* error) {
+  const auto bad = [&](const std::string& what) { return fail(error, "the Detour data " + what); };
+  if (size < sizeof(dtMeshHeader)) return bad("is shorter than its header");
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return bad("is too long");
+  dtMeshHeader h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.magic != DT_NAVMESH_MAGIC) return bad("does not start with Detour's mark");
+  if (h.version != DT_NAVMESH_VERSION) return bad("is of another Detour version (" + std::to_string(h.version) + ")");
+  if (h.x != 0 || h.y != 0 || h.layer != 0) return bad("is not a single tile");
+  constexpr int kMaxCount = 1 << 24;
+  const int counts[] = {h.polyCount,       h.vertCount,      h.maxLinkCount, h.detailMeshCount,
+                        h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+  for (int count : counts) {
+    if (count < 0 || count > kMaxCount) return bad("has a count out of range (" + std::to_string(count) + ")");
+  }
+  if (h.polyCount == 0 || h.vertCount < 3) return bad("has no polygons");
+  if (h.maxLinkCount == 0) return bad("has no room for links");
+  if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) return bad("has off-mesh links, which we never make");
+  if (h.detailMeshCount != h.polyCount) return bad("has a detail mesh count unlike its polygon count");
+  if (h.bvNodeCount > 2 * h.polyCount) return bad("has more tree nodes than its polygons need");
+  // The agent settings are part of what the data was built for.
+  if (h.walkableHeight != settings.agent_height || h.walkableRadius != settings.agent_radius ||
+      h.walkableClimb != settings.agent_max_climb) {
+    return bad("was built for other agent settings");
+  }
+  constexpr float kMaxExtent = 1e6f;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(h.bmin[i]) || !std::isfinite(h.bmax[i]) || !(h.bmin[i] <= h.bmax[i]) ||
+        std::abs(h.bmin[i]) > kMaxExtent || std::abs(h.bmax[i]) > kMaxExtent) {
+      return bad("has bad bounds");
+    }
+  }
+  // dtNavMesh divides by the tile's width and depth.
+  if (!(h.bmax[0] - h.bmin[0] > 1e-3f) || !(h.bmax[2] - h.bmin[2] > 1e-3f)) return bad("has a flat bounding box");
+  if (!std::isfinite(h.bvQuantFactor) || !(h.bvQuantFactor > 0.0f)) return bad("has a bad tree scale");
+
+  const auto n = [](int count) { return static_cast<size_t>(count); };
+  const size_t header_size = align4(sizeof(dtMeshHeader));
+  const size_t verts_size = align4(sizeof(float) * 3 * n(h.vertCount));
+  const size_t polys_size = align4(sizeof(dtPoly) * n(h.polyCount));
+  const size_t links_size = align4(sizeof(dtLink) * n(h.maxLinkCount));
+  const size_t detail_meshes_size = align4(sizeof(dtPolyDetail) * n(h.detailMeshCount));
+  const size_t detail_verts_size = align4(sizeof(float) * 3 * n(h.detailVertCount));
+  const size_t detail_tris_size = align4(4 * n(h.detailTriCount));
+  const size_t tree_size = align4(sizeof(dtBVNode) * n(h.bvNodeCount));
+  const size_t expected = header_size + verts_size + polys_size + links_size + detail_meshes_size + detail_verts_size +
+                          detail_tris_size + tree_size;
+  if (size != expected) {
+    return bad("is " + std::to_string(size) + " bytes, expected " + std::to_string(expected) + " for its counts");
+  }
+
+  // Copies, so that nothing depends on how the bytes are aligned.
+  const uint8_t* at = data + header_size;
+  const auto take = [&at](auto& items, size_t count, size_t stride) {
+    items.resize(count);
+    if (count > 0) std::memcpy(items.data(), at, sizeof(items[0]) * count);
+    at += stride;
+  };
+  std::vector<float> verts;
+  take(verts, 3 * n(h.vertCount), verts_size);
+  std::vector<dtPoly> polys;
+  take(polys, n(h.polyCount), polys_size + links_size);  // links are made anew when Detour loads the tile
+  std::vector<dtPolyDetail> details;
+  take(details, n(h.detailMeshCount), detail_meshes_size);
+  std::vector<float> detail_verts;
+  take(detail_verts, 3 * n(h.detailVertCount), detail_verts_size);
+  std::vector<uint8_t> detail_tris;
+  take(detail_tris, 4 * n(h.detailTriCount), detail_tris_size);
+  std::vector<dtBVNode> tree;
+  take(tree, n(h.bvNodeCount), tree_size);
+
+  for (float v : verts) {
+    if (!std::isfinite(v) || std::abs(v) > kMaxExtent) return bad("has a vertex that is not a finite point");
+  }
+  for (float v : detail_verts) {
+    if (!std::isfinite(v) || std::abs(v) > kMaxExtent) return bad("has a detail vertex that is not a finite point");
+  }
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const std::string which = "polygon " + std::to_string(p);
+    if (poly.getType() != DT_POLYTYPE_GROUND) return bad("has an off-mesh link at " + which);
+    if (poly.vertCount < 3 || poly.vertCount > DT_VERTS_PER_POLYGON) return bad("has " + which + " of bad size");
+    for (int j = 0; j < poly.vertCount; ++j) {
+      if (poly.verts[j] >= h.vertCount) return bad("has " + which + " naming a vertex past the end");
+      const unsigned short neighbour = poly.neis[j];
+      if (neighbour != 0 && !(neighbour & DT_EXT_LINK) && neighbour - 1 >= h.polyCount) {
+        return bad("has " + which + " naming a neighbour past the end");
+      }
+    }
+    const dtPolyDetail& detail = details[p];
+    if (static_cast<size_t>(detail.vertBase) + detail.vertCount > n(h.detailVertCount) ||
+        static_cast<size_t>(detail.triBase) + detail.triCount > n(h.detailTriCount)) {
+      return bad("has the detail of " + which + " past the end");
+    }
+    // Detour's nearest point on a polygon walks the detail triangles' outer edges and
+    // reads through a null pointer when there is none.
+    bool outline = false;
+    for (int t = 0; t < detail.triCount; ++t) {
+      const uint8_t* triangle = &detail_tris[(static_cast<size_t>(detail.triBase) + t) * 4];
+      for (int k = 0; k < 3; ++k) {
+        if (triangle[k] >= poly.vertCount + detail.vertCount) {
+          return bad("has a detail triangle of " + which + " naming a vertex past the end");
+        }
+      }
+      constexpr uint8_t kAnyOuterEdge =
+          DT_DETAIL_EDGE_BOUNDARY | DT_DETAIL_EDGE_BOUNDARY << 2 | DT_DETAIL_EDGE_BOUNDARY << 4;
+      outline = outline || (triangle[3] & kAnyOuterEdge) != 0;
+    }
+    if (!outline) return bad("has " + which + " without an outline in its detail mesh");
+  }
+  // Detour walks from polygon to polygon across shared edges (rays, corridors) and can
+  // loop for ever on a tangle: every polygon must be convex and wound like the rest, and
+  // a neighbour must name the same edge back, so that it lies on the edge's other side.
+  const auto vertex = [&verts](int index) { return &verts[static_cast<size_t>(index) * 3]; };
+  const auto cross = [](const float* a, const float* b, const float* c) {
+    return (b[0] - a[0]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[0] - a[0]);
+  };
+  int winding = 0;
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const int count = poly.vertCount;
+    float area = 0.0f;
+    for (int j = 1; j + 1 < count; ++j) {
+      area += cross(vertex(poly.verts[0]), vertex(poly.verts[j]), vertex(poly.verts[j + 1]));
+    }
+    const int sign = area > 0.0f ? 1 : (area < 0.0f ? -1 : 0);
+    if (sign == 0 || (winding != 0 && sign != winding)) return bad("has polygon " + std::to_string(p) + " folded over");
+    winding = sign;
+    for (int j = 0; j < count; ++j) {
+      const float turn =
+          cross(vertex(poly.verts[j]), vertex(poly.verts[(j + 1) % count]), vertex(poly.verts[(j + 2) % count]));
+      if (turn * static_cast<float>(sign) < 0.0f) return bad("has polygon " + std::to_string(p) + " not convex");
+    }
+  }
+  for (size_t p = 0; p < polys.size(); ++p) {
+    const dtPoly& poly = polys[p];
+    const int count = poly.vertCount;
+    for (int j = 0; j < count; ++j) {
+      const unsigned short neighbour = poly.neis[j];
+      if (neighbour == 0 || (neighbour & DT_EXT_LINK)) continue;
+      const size_t q = neighbour - 1u;
+      const unsigned short from = poly.verts[j];
+      const unsigned short to = poly.verts[(j + 1) % count];
+      bool named_back = false;
+      for (int k = 0; q != p && k < polys[q].vertCount && !named_back; ++k) {
+        named_back = polys[q].neis[k] == p + 1 && polys[q].verts[k] == to &&
+                     polys[q].verts[(k + 1) % polys[q].vertCount] == from;
+      }
+      if (!named_back) return bad("has polygons " + std::to_string(p) + " and " + std::to_string(q) + " at odds");
+    }
+  }
+  for (const dtBVNode& node : tree) {
+    // A leaf names a polygon; an inner node how many nodes to skip.
+    if (node.i >= h.polyCount || node.i < -h.bvNodeCount) return bad("has a tree node out of range");
+  }
+  return true;
+}
+
 // Collects, of the polygons a box query finds, the point nearest to the centre.
 class NearestPointQuery final : public dtPolyQuery {
  public:
@@ -153,12 +323,39 @@ class NearestPointQuery final : public dtPolyQuery {
 bool find_nearest_point(const dtNavMeshQuery& query, const dtQueryFilter& filter, const float* center,
                         float max_distance, NearestPoint& result) {
   if (!(max_distance >= 0.0f)) return false;
+  // Past this Detour's squared distances overflow to infinity and its nearest-point
+  // search reads through a null pointer; no level is this large.
+  constexpr float kFarthest = 1e7f;
+  if (max_distance > kFarthest || !(std::abs(center[0]) <= kFarthest) || !(std::abs(center[1]) <= kFarthest) ||
+      !(std::abs(center[2]) <= kFarthest)) {
+    return false;
+  }
   const float half_extents[3] = {max_distance, max_distance, max_distance};
   NearestPointQuery nearest(query, center);
   if (dtStatusFailed(query.queryPolygons(center, half_extents, &filter, &nearest))) return false;
   if (nearest.best.polygon == 0 || nearest.best_distance_squared > max_distance * max_distance) return false;
   result = nearest.best;
   return true;
+}
+
+std::string NavMesh::builder_version() {
+  // Appended piece by piece: GCC 12 warns falsely on chains of string + at -O3.
+  std::string text = "colony navmesh ";
+  text += std::to_string(kBuilderRevision);
+  text += "; recast " COLONY_RECAST_VERSION "; detour data ";
+  text += std::to_string(DT_NAVMESH_VERSION);
+  const float constants[] = {kMaxEdgeLength,
+                             kMaxSimplificationError,
+                             kDetailSampleDistance,
+                             kDetailSampleMaxError,
+                             static_cast<float>(kMaxVertsPerPoly),
+                             static_cast<float>(kMinRegionSize),
+                             static_cast<float>(kMergeRegionSize)};
+  for (float c : constants) {
+    text += ' ';
+    text += std::to_string(c);
+  }
+  return text;
 }
 
 NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -290,6 +487,32 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     fail(error, "creating the Detour mesh data failed");
     return nullptr;
   }
+  return from_detour_data(settings, data, data_size, error);
+}
+
+std::vector<uint8_t> NavMesh::detour_bytes() const {
+  const dtNavMesh& mesh = *impl_->mesh;
+  for (int t = 0; t < mesh.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = mesh.getTile(t);
+    if (tile && tile->header && tile->data) return std::vector<uint8_t>(tile->data, tile->data + tile->dataSize);
+  }
+  return {};
+}
+
+std::unique_ptr<NavMesh> NavMesh::from_detour_bytes(const NavMeshSettings& settings, const uint8_t* data, size_t size,
+                                                    std::string* error) {
+  if (!check_settings(settings, error) || !check_tile(data, size, settings, error)) return nullptr;
+  auto* copy = static_cast<unsigned char*>(dtAlloc(size, DT_ALLOC_PERM));
+  if (!copy) {
+    fail(error, "out of memory");
+    return nullptr;
+  }
+  std::memcpy(copy, data, size);
+  return from_detour_data(settings, copy, static_cast<int>(size), error);
+}
+
+std::unique_ptr<NavMesh> NavMesh::from_detour_data(const NavMeshSettings& settings, unsigned char* data, int data_size,
+                                                   std::string* error) {
   auto impl = std::make_unique<Impl>();
   impl->settings = settings;
   impl->mesh.reset(dtAllocNavMesh());
@@ -304,7 +527,9 @@ std::unique_ptr<NavMesh> NavMesh::build(const NavGeometry& geometry, const NavMe
     return nullptr;
   }
   impl->query.reset(dtAllocNavMeshQuery());
-  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh.get(), kQueryNodes))) {
+  impl->path_query.reset(dtAllocNavMeshQuery());
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh.get(), kQueryNodes)) || !impl->path_query ||
+      dtStatusFailed(impl->path_query->init(impl->mesh.get(), kPathNodes))) {
     fail(error, "creating the mesh query failed");
     return nullptr;
   }
@@ -318,6 +543,40 @@ std::optional<glm::vec3> NavMesh::sample_position(glm::vec3 point, float max_dis
   NearestPoint nearest;
   if (!find_nearest_point(*impl_->query, filter, &point.x, max_distance, nearest)) return std::nullopt;
   return glm::vec3(nearest.point[0], nearest.point[1], nearest.point[2]);
+}
+
+std::optional<std::vector<glm::vec3>> NavMesh::find_path(glm::vec3 from, glm::vec3 to, uint32_t area_mask) const {
+  dtQueryFilter filter;
+  filter.setIncludeFlags(detour_include_flags(area_mask));
+  if (filter.getIncludeFlags() == 0 || !finite(from) || !finite(to)) return std::nullopt;
+  NearestPoint start;
+  NearestPoint end;
+  if (!find_nearest_point(*impl_->query, filter, &from.x, kNavPathEndReach, start) ||
+      !find_nearest_point(*impl_->query, filter, &to.x, kNavPathEndReach, end)) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(impl_->path_mutex);
+  dtNavMeshQuery& query = *impl_->path_query;
+  std::vector<dtPolyRef> polygons(kMaxPathPolygons);
+  int polygon_count = 0;
+  const dtStatus status = query.findPath(start.polygon, end.polygon, start.point, end.point, &filter, polygons.data(),
+                                         &polygon_count, kMaxPathPolygons);
+  // A partial result ends elsewhere: the nearest the search got, not the place asked for.
+  if (dtStatusFailed(status) || polygon_count == 0 || polygons[static_cast<size_t>(polygon_count) - 1] != end.polygon) {
+    return std::nullopt;
+  }
+  const int max_points = polygon_count + 2;
+  std::vector<float> points(static_cast<size_t>(max_points) * 3);
+  int point_count = 0;
+  if (dtStatusFailed(query.findStraightPath(start.point, end.point, polygons.data(), polygon_count, points.data(),
+                                            nullptr, nullptr, &point_count, max_points)) ||
+      point_count == 0) {
+    return std::nullopt;
+  }
+  std::vector<glm::vec3> corners;
+  corners.reserve(static_cast<size_t>(point_count));
+  for (int i = 0; i < point_count; ++i) corners.emplace_back(points[i * 3], points[i * 3 + 1], points[i * 3 + 2]);
+  return corners;
 }
 
 void NavMesh::debug_triangles(std::vector<glm::vec3>& out) const {

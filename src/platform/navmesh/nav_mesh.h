@@ -34,6 +34,8 @@ inline constexpr uint8_t kNavNotWalkable = 0;
 inline constexpr uint8_t kNavWalkable = 1;
 inline constexpr uint8_t kNavMaxArea = 16;
 inline constexpr uint32_t kNavAllAreas = ~0u;
+// How far find_path looks for the mesh around each of its two points.
+inline constexpr float kNavPathEndReach = 3.0f;
 
 class NavMesh {
  public:
@@ -46,9 +48,28 @@ class NavMesh {
   NavMesh(const NavMesh&) = delete;
   NavMesh& operator=(const NavMesh&) = delete;
 
+  // Names this build of the mesh builder: its own revision, the Recast package and its
+  // tuning. Two builders with the same version make the same mesh from the same input.
+  static std::string builder_version();
+
+  // Detour's own data for the mesh, to keep and read back with from_detour_bytes.
+  std::vector<uint8_t> detour_bytes() const;
+  // The mesh from bytes that detour_bytes gave for the same settings. The bytes come
+  // from a file and may be damaged anywhere, so every count, index and number is checked
+  // before Detour reads them: nullptr, with the reason in *error, rather than a mesh
+  // that could crash a query.
+  static std::unique_ptr<NavMesh> from_detour_bytes(const NavMeshSettings& settings, const uint8_t* data, size_t size,
+                                                    std::string* error = nullptr);
+
   // The nearest mesh point within max_distance (straight 3-D distance) on an area the
   // mask selects.
   std::optional<glm::vec3> sample_position(glm::vec3 point, float max_distance, uint32_t area_mask) const;
+
+  // The corners of the shortest path from `from` to `to` over areas the mask selects:
+  // the mesh point nearest `from` first, the mesh point nearest `to` last, each found
+  // within kNavPathEndReach. nullopt when either point has no mesh near it or no path
+  // joins them (a path that only gets close is no path). Safe from any thread.
+  std::optional<std::vector<glm::vec3>> find_path(glm::vec3 from, glm::vec3 to, uint32_t area_mask) const;
 
   // Replaces out with the mesh's triangles, three points each, for debug drawing.
   void debug_triangles(std::vector<glm::vec3>& out) const;
@@ -59,6 +80,9 @@ class NavMesh {
 
  private:
   explicit NavMesh(std::unique_ptr<Impl> impl);
+  // Takes Detour's mesh data (allocated with dtAlloc) in every case.
+  static std::unique_ptr<NavMesh> from_detour_data(const NavMeshSettings& settings, unsigned char* data, int data_size,
+                                                   std::string* error);
   std::unique_ptr<Impl> impl_;
 };
 

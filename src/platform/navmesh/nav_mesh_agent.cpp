@@ -96,6 +96,18 @@ float NavMeshAgent::remaining_distance() const { return on_mesh() ? module_->cro
 
 bool NavMeshAgent::path_pending() const { return on_mesh() && module_->crowd()->path_pending(id_); }
 
+std::vector<Vec3> NavMeshAgent::corners() const {
+  return on_mesh() ? module_->crowd()->corners(id_) : std::vector<Vec3>{};
+}
+
+Vec3 NavMeshAgent::next_corner() const {
+  return on_mesh() ? module_->crowd()->next_corner(id_) : transform().position();
+}
+
+bool NavMeshAgent::arrived() const { return on_mesh() && module_->crowd()->arrived(id_); }
+
+bool NavMeshAgent::target_reachable() const { return on_mesh() && module_->crowd()->target_reachable(id_); }
+
 Vec3 NavMeshAgent::velocity() const { return on_mesh() ? module_->crowd()->velocity(id_) : Vec3(0.0f); }
 
 void NavMeshAgent::warp(Vec3 position) {

@@ -12,6 +12,7 @@
 // It stays true after arrival until a new destination or the agent leaves the crowd.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/math/math.h"
 #include "platform/navmesh/nav_crowd.h"
@@ -57,6 +58,21 @@ class NavMeshAgent final : public Component {
   // Along the path; 0 without one.
   float remaining_distance() const;
   bool path_pending() const;
+  // The rest of the path as points on the mesh (the object stands base_offset above
+  // them): the agent's own point first, the path's end last. Empty without a path.
+  std::vector<Vec3> corners() const;
+  // The corner the agent walks toward; its own point on the mesh without a path, the
+  // object's position when it is not in the crowd.
+  Vec3 next_corner() const;
+  // Halted within stopping_distance of the end of a path that reaches the destination
+  // (an unreachable destination is never arrived at). Like has_path, from the next
+  // frame on, and kept until a new destination.
+  bool arrived() const;
+  // The path ends at the destination's mesh point, not at the nearest point the agent
+  // can reach, and that point is within kNavPathEndReach (3 units) of the destination:
+  // far off the mesh, or on areas the agent may not use, is not reachable. False
+  // without a path.
+  bool target_reachable() const;
   // Moves the object to the nearest mesh point and plans again towards the destination.
   // Off the crowd it only moves the object.
   void warp(Vec3 position);

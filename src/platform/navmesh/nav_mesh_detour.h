@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "platform/navmesh/nav_mesh.h"
 
@@ -24,6 +25,9 @@ struct NavMesh::Impl {
   std::unique_ptr<dtNavMesh, DetourMeshDeleter> mesh;
   // Used only through const member functions, which keep no state, so threads may share it.
   std::unique_ptr<dtNavMeshQuery, DetourQueryDeleter> query;
+  // Path searches keep their open list in the query, so they take turns on this one.
+  mutable std::mutex path_mutex;
+  std::unique_ptr<dtNavMeshQuery, DetourQueryDeleter> path_query;
 };
 
 // Area a is stored as polygon flag bit (a - 1); a mask keeps the 16 bits Detour has.

@@ -5,6 +5,7 @@
 
 #include "platform/assets/asset_error.h"
 #include "platform/assets/scene_file.h"
+#include "platform/camera/camera.h"
 #include "platform/debug/log.h"
 #include "platform/engine/engine.h"
 #include "platform/navmesh/nav_mesh_agent.h"
@@ -17,6 +18,9 @@ NavigationModule* g_current = nullptr;
 
 // Farther than this from where the agent last put it, the object was moved by code.
 constexpr float kMovedByCode = 1e-3f;
+// Agents near what the player sees steer round each other in full (NavCrowd::set_focus).
+constexpr std::string_view kPlayerTag = "Player";
+constexpr int kFocusSearchEvery = 30;  // steps
 // Slower than this (units per second) the agent keeps its heading.
 constexpr float kTurnMinSpeed = 1e-3f;
 
@@ -81,7 +85,10 @@ void turn_toward(Transform& transform, Vec3 velocity, float max_degrees) {
 
 }  // namespace
 
-NavigationModule::NavigationModule(Engine&) { g_current = this; }
+NavigationModule::NavigationModule(Engine& engine)
+    : cache_(engine.options().cache_dir.empty() ? std::filesystem::path() : engine.options().cache_dir / "navmesh") {
+  g_current = this;
+}
 
 NavigationModule::~NavigationModule() {
   for (NavMeshAgent* agent : agents_) {
@@ -114,20 +121,23 @@ NavMeshSettings NavigationModule::read_settings(const nlohmann::json& navigation
   return settings;
 }
 
-std::shared_ptr<NavMesh> NavigationModule::build_mesh(const SceneDocument& document) {
+std::shared_ptr<NavMesh> NavigationModule::build_mesh(const SceneDocument& document, const NavMeshCache& cache) {
   const NavMeshSettings settings = read_settings(document.navigation, document.file);
   if (document.nav_source.indices.empty()) return nullptr;
   NavGeometry geometry;
   geometry.vertices = document.nav_source.vertices;
   geometry.indices = document.nav_source.indices;
-  std::string error;
-  std::unique_ptr<NavMesh> mesh = NavMesh::build(geometry, settings, &error);
-  if (!mesh)
-    throw AssetError(document.file, "", "the objects marked navigation_static give no walkable mesh (" + error + ")");
-  return std::shared_ptr<NavMesh>(std::move(mesh));
+  NavBakeResult baked = cache.load_or_build(std::filesystem::path(document.file).stem().string(), geometry, settings);
+  if (!baked.mesh) {
+    throw AssetError(document.file, "",
+                     "the objects marked navigation_static give no walkable mesh (" + baked.error + ")");
+  }
+  return std::shared_ptr<NavMesh>(std::move(baked.mesh));
 }
 
-std::shared_ptr<void> NavigationModule::prepare_scene(const SceneDocument& document) { return build_mesh(document); }
+std::shared_ptr<void> NavigationModule::prepare_scene(const SceneDocument& document) {
+  return build_mesh(document, cache_);
+}
 
 void NavigationModule::scene_loaded(const SceneDocument&, std::shared_ptr<void> prepared) {
   crowd_.reset();
@@ -181,6 +191,24 @@ void NavigationModule::leave(NavMeshAgent& agent) {
   agent.has_destination_ = false;
 }
 
+void NavigationModule::update_focus() {
+  // Searching the scene every step would cost more than it saves; a camera or player
+  // that changed is found again within a few steps, one that went away at once.
+  const Camera* camera = camera_.get();
+  const GameObject* player = player_.get();
+  const bool gone = (camera && !camera->is_active_and_enabled()) || (player && !player->active_in_hierarchy());
+  if (gone || --steps_to_search_ <= 0) {
+    steps_to_search_ = kFocusSearchEvery;
+    camera_ = Camera::main();
+    player_ = Scene::current() ? Scene::current()->find_with_tag(kPlayerTag) : nullptr;
+    camera = camera_.get();
+    player = player_.get();
+  }
+  focus_.clear();
+  if (camera) focus_.push_back(camera->transform().position());
+  if (player) focus_.push_back(player->transform().position());
+}
+
 void NavigationModule::navigation_step(float dt) {
   if (!crowd_) return;
   for (NavMeshAgent* agent : agents_) {
@@ -197,6 +225,8 @@ void NavigationModule::navigation_step(float dt) {
     if (glm::distance(at, agent->written_position_) > kMovedByCode)
       crowd_->warp(agent->id_, at - Vec3(0.0f, agent->base_offset, 0.0f));
   }
+  update_focus();
+  crowd_->set_focus(focus_);
   crowd_->update(dt);
   for (NavMeshAgent* agent : agents_) {
     if (agent->id_ == kNoNavAgent) continue;

@@ -11,12 +11,17 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/engine_module.h"
+#include "platform/math/math.h"
 #include "platform/navmesh/nav_crowd.h"
 #include "platform/navmesh/nav_mesh.h"
+#include "platform/navmesh/nav_mesh_cache.h"
+#include "platform/scene/handle.h"
 
 namespace colony {
 
+class Camera;
 class Engine;
+class GameObject;
 class NavMeshAgent;
 
 class NavigationModule final : public EngineModule {
@@ -37,11 +42,17 @@ class NavigationModule final : public EngineModule {
   // The scene's navigation settings (null: the defaults). Throws AssetError naming
   // `file` and /navigation/<key> for an unknown key or a bad value.
   static NavMeshSettings read_settings(const nlohmann::json& navigation, const std::string& file);
-  // nullptr when the document has no walkable triangles; AssetError when they give no mesh.
-  static std::shared_ptr<NavMesh> build_mesh(const SceneDocument& document);
+  // nullptr when the document has no walkable triangles; AssetError when they give no
+  // mesh. Read from the cache when it holds a good one for exactly this input.
+  static std::shared_ptr<NavMesh> build_mesh(const SceneDocument& document, const NavMeshCache& cache = NavMeshCache());
+  // Where scene loads keep their baked meshes: "navmesh" in the engine's cache folder.
+  const NavMeshCache& cache() const { return cache_; }
 
   // nullptr while the scene has no mesh.
   const NavMesh* mesh() const { return mesh_.get(); }
+  // Where agents avoid each other in full in the last step: the main camera and the first
+  // object tagged "Player", when there are.
+  const std::vector<Vec3>& focus() const { return focus_; }
   // Live agents (enabled, object active), on the mesh or not, in the order they went live.
   const std::vector<NavMeshAgent*>& agents() const { return agents_; }
 
@@ -54,10 +65,16 @@ class NavigationModule final : public EngineModule {
   bool join(NavMeshAgent& agent);
   void leave(NavMeshAgent& agent);
   NavCrowd* crowd() { return crowd_.get(); }
+  void update_focus();
 
+  const NavMeshCache cache_;  // read from the loading thread too; never changes
   std::shared_ptr<const NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;  // declared after mesh_: it refers to the mesh
   std::vector<NavMeshAgent*> agents_;
+  std::vector<Vec3> focus_;  // the camera and the player, this step
+  Ref<Camera> camera_;
+  Ref<GameObject> player_;
+  int steps_to_search_ = 0;
 };
 
 }  // namespace colony

@@ -1,5 +1,7 @@
 #include "platform/physics/physics_module.h"
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -76,11 +78,16 @@ void PhysicsModule::remove(Rigidbody& body) {
   GameObject& object = body.game_object();
   world_.remove_body(object.id());
   bodies_.erase(object.id());
-  moved_kinematic_.erase(object.id());
+  std::erase(moved_kinematic_, object.id());
   release_if_empty(object);
 }
 
-void PhysicsModule::note_move(Rigidbody& body) { moved_kinematic_.insert(body.game_object().id()); }
+void PhysicsModule::note_move(Rigidbody& body) {
+  const uint64_t id = body.game_object().id();
+  if (std::find(moved_kinematic_.begin(), moved_kinematic_.end(), id) == moved_kinematic_.end()) {
+    moved_kinematic_.push_back(id);
+  }
+}
 
 Collider* PhysicsModule::collider(ColliderId id) const {
   auto it = colliders_.find(id);
@@ -100,7 +107,9 @@ void PhysicsModule::physics_step(float dt) {
   // Simulated bodies write their poses back into the scene; kinematic ones follow their
   // transform, except where a move to a position took them somewhere else.
   for (auto& [owner, body] : bodies_) {
-    if (body->is_kinematic && !moved_kinematic_.count(owner)) continue;
+    if (body->is_kinematic &&
+        std::find(moved_kinematic_.begin(), moved_kinematic_.end(), owner) == moved_kinematic_.end())
+      continue;
     Vec3 position;
     Quat rotation;
     if (!world_.owner_pose(owner, position, rotation)) continue;
@@ -112,8 +121,8 @@ void PhysicsModule::physics_step(float dt) {
   GameObject::take_moved_tracked();  // what we just wrote is what the world has
   Scene& scene = engine_.scene();
   // A handler may deactivate an owner, which edits the world's list: work on a copy.
-  const std::vector<ContactEvent> events = world_.contact_events();
-  for (const ContactEvent& e : events) {
+  delivering_ = world_.contact_events();
+  for (const ContactEvent& e : delivering_) {
     GameObject* a = object_of(e.a);
     GameObject* b = object_of(e.b);
     if (!a || !b) continue;

@@ -4,7 +4,7 @@
 // contacts to the components of both objects.
 
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/engine/engine_module.h"
 #include "platform/physics/physics_world.h"
@@ -45,7 +45,9 @@ class PhysicsModule final : public EngineModule {
   std::unordered_map<ColliderId, Collider*> colliders_;
   std::unordered_map<uint64_t, int> owner_parts_;  // colliders + bodies per owner
   std::unordered_map<uint64_t, Rigidbody*> bodies_;
-  std::unordered_set<uint64_t> moved_kinematic_;
+  // Kept between steps so a steady step allocates nothing.
+  std::vector<uint64_t> moved_kinematic_;
+  std::vector<ContactEvent> delivering_;
 };
 
 }  // namespace colony

@@ -259,7 +259,7 @@ std::filesystem::path broken_path_for(const std::filesystem::path& path) {
 // Moves the store and its journal files aside together, so the journal of the
 // broken file is never replayed into the fresh one.
 std::filesystem::path move_aside(const std::filesystem::path& path) {
-  const std::filesystem::path broken = broken_path_for(path);
+  std::filesystem::path broken = broken_path_for(path);
   std::error_code error;
   std::filesystem::rename(path, broken, error);
   if (error) {
@@ -289,10 +289,10 @@ struct PrefStore::Impl {
   EntryMap entries;
   WriteObserver observer;
 
-  void write(std::string_view key, const Entry& entry);
+  void write(std::string_view key, const Entry& entry, bool tell = true);
 };
 
-void PrefStore::Impl::write(std::string_view key, const Entry& entry) {
+void PrefStore::Impl::write(std::string_view key, const Entry& entry, bool tell) {
   bool durable = false;
   WriteObserver notify;
   {
@@ -316,7 +316,7 @@ void PrefStore::Impl::write(std::string_view key, const Entry& entry) {
     } else {
       entries.emplace(std::string(key), entry);
     }
-    if (durable) notify = observer;
+    if (durable && tell) notify = observer;
   }
   // Called unlocked, so the observer may read the store.
   if (notify) notify(key, entry.is_int, entry.i, entry.f);
@@ -396,6 +396,20 @@ void PrefStore::set_float(std::string_view key, float value) { impl_->write(key,
 void PrefStore::set_write_observer(WriteObserver observer) {
   std::lock_guard lock(impl_->mutex);
   impl_->observer = std::move(observer);
+}
+
+std::vector<PrefStore::Value> PrefStore::values() const {
+  std::vector<Value> out;
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (const auto& [key, entry] : impl_->entries) out.push_back(Value{key, entry.is_int, entry.i, entry.f});
+  }
+  std::sort(out.begin(), out.end(), [](const Value& a, const Value& b) { return a.key < b.key; });
+  return out;
+}
+
+void PrefStore::restore(const std::vector<Value>& values) {
+  for (const Value& v : values) impl_->write(v.key, Entry{v.is_int, v.is_int ? v.i : 0, v.is_int ? 0.0f : v.f}, false);
 }
 
 const std::filesystem::path& PrefStore::path() const { return impl_->path; }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace colony {
 
@@ -44,6 +45,19 @@ class PrefStore {
   void set_float(std::string_view key, float value);
 
   void set_write_observer(WriteObserver observer);
+
+  // A stored value with its type (a recorded session starts from these).
+  struct Value {
+    std::string key;
+    bool is_int = true;
+    int32_t i = 0;
+    float f = 0.0f;
+  };
+  // Every stored value, sorted by key.
+  std::vector<Value> values() const;
+  // Writes `values` without telling the observer: a recorded session's store is put
+  // back before it replays, and only the session's own writes are traced.
+  void restore(const std::vector<Value>& values);
 
   // Empty for a store in memory.
   const std::filesystem::path& path() const;

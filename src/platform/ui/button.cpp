@@ -21,7 +21,7 @@ void Button::set_interactable(bool interactable) {
 
 void Button::run(const std::vector<UiHandler>& handlers, const char* step) {
   // A copy: a handler may change the list (or destroy this button's object).
-  const std::vector<UiHandler> copy = handlers;
+  const std::vector<UiHandler> copy = handlers;  // NOLINT(performance-unnecessary-copy-initialization): see above
   for (const UiHandler& h : copy) h.invoke(*this, step);
 }
 

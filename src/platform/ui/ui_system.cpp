@@ -53,8 +53,8 @@ template <class F>
 void deliver(const GameObject& object, const char* step, F&& call) {
   for (const Ref<Component>& ref : pointer_targets(object)) {
     Component* component = ref.get();
-    if (!component) continue;
     auto* target = dynamic_cast<PointerTarget*>(component);
+    if (!target) continue;
     Scene::guarded(*component, step, [&] { call(*target); });
   }
 }
@@ -97,6 +97,7 @@ std::vector<Canvas*> UiSystem::sorted_canvases() const {
     return sa != sb ? sa < sb : a->sequence < b->sequence;
   });
   std::vector<Canvas*> out;
+  out.reserve(live.size());
   for (const CanvasEntry* e : live) out.push_back(e->canvas.get());
   return out;
 }

@@ -18,6 +18,7 @@
 #include "platform/visual/creature_visual.h"
 #include "platform/visual/feedback.h"
 #include "platform/visual/mesh_renderer.h"
+#include "platform/visual/text_mesh.h"
 #include "support/test_world.h"
 
 namespace colony::test {
@@ -238,6 +239,31 @@ TEST_F(SceneRendererTest, AWorldCanvasImageIsABarAtItsPlaceWithItsFill) {
   canvas_object.set_active(false);
   world.frames(1);
   EXPECT_TRUE(collect().bars.empty());
+}
+
+TEST_F(SceneRendererTest, ALabelInTheWorldIsTextAtItsPlaceOnTheScreenWhileInView) {
+  GameObject& eye = world.object("Eye");
+  eye.set_tag("MainCamera");
+  world.add<Camera>(eye);
+  GameObject& ahead = world.object("Ahead");
+  ahead.transform().set_position(Vec3(0, 0, 10));
+  world.add<TextMesh>(ahead).text = "WP001";
+  GameObject& behind = world.object("Behind");
+  behind.transform().set_position(Vec3(0, 0, -10));
+  world.add<TextMesh>(behind).text = "WP002";
+  GameObject& hidden = world.object("Hidden");
+  hidden.transform().set_position(Vec3(2, 0, 10));
+  world.add<TextMesh>(hidden).text = "WP003";
+  hidden.set_active(false);
+  world.frames(1);
+  const auto texts = renderer.world_texts(world.scene(), 1.0f);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "WP001");
+  const glm::ivec2 screen = Camera::screen_size();
+  const Vec2 centre = (texts[0].area.min + texts[0].area.max) * 0.5f;
+  EXPECT_NEAR(centre.x, static_cast<float>(screen.x) * 0.5f, 0.5f);
+  EXPECT_NEAR(centre.y, static_cast<float>(screen.y) * 0.5f, 0.5f);
+  EXPECT_GT(texts[0].area.max.x - texts[0].area.min.x, texts[0].area.max.y - texts[0].area.min.y);
 }
 
 // A health bar as the scenes carry it: a world canvas 120 x 14 at 0.01 scale, `height`

@@ -163,8 +163,10 @@ TEST_P(ShippedLayout, ControlsStayOnTheScreenApartAndClearOfTheBanner) {
       }
       for (size_t i = 0; i < controls.size(); ++i)
         for (size_t j = i + 1; j < controls.size(); ++j) {
-          const auto& [a, box_a] = controls[i];
-          const auto& [b, box_b] = controls[j];
+          const auto& a = controls[i].first;
+          const auto& box_a = controls[i].second;
+          const auto& b = controls[j].first;
+          const auto& box_b = controls[j].second;
           const bool never_together = std::any_of(panel.apart.begin(), panel.apart.end(), [&](const auto& pair) {
             return (pair.first == a && pair.second == b) || (pair.first == b && pair.second == a);
           });

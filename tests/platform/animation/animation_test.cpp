@@ -58,6 +58,8 @@ TEST(Animator, TheStateTableFollowsTheParametersInGameTime) {
   world.frames(1);
   EXPECT_EQ(animator.current_pose(), "attack");
   EXPECT_FALSE(animator.get_trigger("isShooting")) << "a trigger is used up when it leads into its state";
+  world.frames(3);
+  EXPECT_EQ(animator.current_pose(), "attack") << "and its state holds with nothing else true";
 
   world.set_time_scale(0.0f);
   animator.set_bool("walk", true);

@@ -229,7 +229,7 @@ TEST_F(SceneFile, FilesNamedByTheSceneStayInsideTheAssetsFolder) {
         R"("}]}]})";
     instantiate_scene(world.scene(), parse_scene_text(text, "files.json", false), assets);
     GameObject* a = world.scene().find("A");
-    const std::string path = a->get_component<LoaderFile>()->file.path;
+    std::string path = a->get_component<LoaderFile>()->file.path;
     world.scene().discard({a});
     return path;
   };

@@ -98,7 +98,7 @@ std::vector<std::uint8_t> make_wav(const WavParts& p) {
 class AudioClipFile : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const auto path = dir_ / name;
+    auto path = dir_ / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

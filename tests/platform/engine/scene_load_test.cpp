@@ -192,6 +192,27 @@ TEST_F(SceneLoading, BackgroundLoadingHoldsAtExactlyNineTenthsUntilAllowed) {
   EXPECT_EQ(world.scene().find("Arena")->get_component<EngineProbe>()->started_on, frame + 1);
 }
 
+TEST_F(SceneLoading, AHeldBackLoadNoOneCanAllowIsLetGo) {
+  world.engine().load_scene(kMenu);
+  std::shared_ptr<SceneLoad> load = world.engine().load_scene_async(kGame);
+  frames_until_held(*load);
+  const std::weak_ptr<SceneLoad> watch = load;
+  world.frames(5);
+  EXPECT_FALSE(watch.expired()) << "held back while its handle lives";
+  load.reset();  // the menu that asked for it is gone
+  world.frames(1);
+  EXPECT_TRUE(watch.expired()) << "nothing could ever allow it";
+  EXPECT_NE(world.scene().find("Menu"), nullptr);
+  // Another load still works.
+  load = world.engine().load_scene_async(kGame);
+  load->set_allow_activation(true);
+  for (int i = 0; i < 5000 && !load->is_done(); ++i) {
+    world.frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_NE(world.scene().find("Arena"), nullptr);
+}
+
 TEST_F(SceneLoading, ABackgroundLoadAllowedAtOnceActivatesWhenReady) {
   std::shared_ptr<SceneLoad> load = world.engine().load_scene_async(kGame);
   load->set_allow_activation(true);

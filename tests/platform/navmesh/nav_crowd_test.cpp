@@ -367,5 +367,205 @@ TEST_F(NavCrowdTest, NewParametersTakeEffect) {
   EXPECT_NEAR(glm::length(crowd_->velocity(agent)), 7.0f, 0.2f);
 }
 
+bool inside_box(glm::vec3 p, float margin = 0.0f) {
+  return p.x > kBoxMin.x + margin && p.x < kBoxMax.x - margin && p.z > kBoxMin.z + margin && p.z < kBoxMax.z - margin;
+}
+
+float path_length(const std::vector<glm::vec3>& corners) {
+  float length = 0.0f;
+  for (size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+  return length;
+}
+
+TEST_F(NavCrowdTest, CornersLeadRoundTheBoxAndAddUpToTheRemainingDistance) {
+  build(floor_with_box());
+  const NavAgentId agent = add({-8, 0, 0.5f});
+  EXPECT_TRUE(crowd_->corners(agent).empty());
+  EXPECT_EQ(crowd_->next_corner(agent), crowd_->position(agent));
+
+  ASSERT_TRUE(crowd_->set_destination(agent, {8, 0, 0.5f}));
+  EXPECT_TRUE(crowd_->corners(agent).empty()) << "no path before the update";
+  EXPECT_EQ(crowd_->next_corner(agent), crowd_->position(agent));
+  EXPECT_FALSE(crowd_->target_reachable(agent));
+
+  for (int frame = 0; frame < 200; ++frame) {
+    crowd_->update(kFrame);
+    const std::vector<glm::vec3> corners = crowd_->corners(agent);
+    ASSERT_GE(corners.size(), 2u) << "frame " << frame;
+    EXPECT_EQ(corners.front(), crowd_->position(agent));
+    EXPECT_LE(flat_distance(corners.back(), {8, 0, 0.5f}), 0.01f);
+    EXPECT_EQ(crowd_->next_corner(agent), corners[1]);
+    EXPECT_NEAR(path_length(corners), crowd_->remaining_distance(agent), 0.01f) << "frame " << frame;
+    // Every leg passes the box: its middle is outside it too.
+    for (size_t i = 1; i < corners.size(); ++i) {
+      ASSERT_FALSE(inside_box(corners[i], 0.1f));
+      ASSERT_FALSE(inside_box(0.5f * (corners[i - 1] + corners[i]), 0.1f));
+    }
+    if (frame == 0) {
+      EXPECT_GE(corners.size(), 4u) << "two corners to pass the box";
+    }
+  }
+}
+
+struct ArrivalCase {
+  const char* name;
+  NavGeometry (*geometry)();
+  glm::vec3 start;
+  glm::vec3 target;
+  float stopping_distance;
+  uint32_t area_mask;
+  bool reachable;
+};
+
+NavGeometry two_areas() {
+  NavGeometry geometry;
+  add_floor(geometry, -10, -10, 0, 10, 0, 1);
+  add_floor(geometry, 0, -10, 10, 10, 0, 2);
+  return geometry;
+}
+
+TEST_F(NavCrowdTest, ArrivesOnlyWhereThePathReachesTheDestination) {
+  const ArrivalCase cases[] = {
+      {"open floor", flat_floor, {-6, 0, -6}, {6, 0, 4}, 0.0f, kNavAllAreas, true},
+      {"open floor, 2 short", flat_floor, {-6, 0, -6}, {6, 0, 4}, 2.0f, kNavAllAreas, true},
+      {"through the gap", floor_with_gap_wall, {-5, 0, 0}, {5, 0, 0}, 0.5f, kNavAllAreas, true},
+      {"a little past the edge", flat_floor, {0, 0, 0}, {11, 0, 0}, 0.0f, kNavAllAreas, true},
+      {"far past the edge", flat_floor, {0, 0, 0}, {16, 0, 0}, 0.0f, kNavAllAreas, false},
+      {"on top of the box", floor_with_box, {-8, 0, -1}, {0, 2, 0}, 0.0f, kNavAllAreas, false},
+      {"on top of the box, stopping distance wider than the gap",
+       floor_with_box,
+       {-8, 0, -1},
+       {0, 2, 0},
+       4.0f,
+       kNavAllAreas,
+       false},
+      {"in an area the agent may not enter", two_areas, {-6, 0, 0}, {6, 0, 0}, 0.0f, 1u, false},
+      {"in an area the agent may enter", two_areas, {-6, 0, 0}, {6, 0, 0}, 0.0f, 3u, true},
+  };
+  for (const ArrivalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(c.geometry());
+    NavAgentParams params;
+    params.stopping_distance = c.stopping_distance;
+    params.area_mask = c.area_mask;
+    const NavAgentId agent = add(c.start, params);
+    ASSERT_TRUE(crowd_->set_destination(agent, c.target));
+    crowd_->update(kFrame);
+    EXPECT_EQ(crowd_->target_reachable(agent), c.reachable) << "once planned";
+    EXPECT_FALSE(crowd_->arrived(agent)) << "just set off";
+    const Walk way = walk(*crowd_, agent);
+    ASSERT_TRUE(way.halted);
+    EXPECT_EQ(crowd_->arrived(agent), c.reachable);
+    EXPECT_EQ(crowd_->target_reachable(agent), c.reachable) << "after halting";
+    EXPECT_TRUE(crowd_->has_path(agent));
+    // Standing still does not change the answers.
+    for (int frame = 0; frame < 30; ++frame) crowd_->update(kFrame);
+    EXPECT_EQ(crowd_->arrived(agent), c.reachable);
+    const std::vector<glm::vec3> corners = crowd_->corners(agent);
+    ASSERT_EQ(corners.size(), 2u);
+    EXPECT_EQ(corners.front(), crowd_->position(agent));
+    EXPECT_NEAR(path_length(corners), crowd_->remaining_distance(agent), 0.01f);
+    EXPECT_LE(crowd_->remaining_distance(agent), std::max(c.stopping_distance, 0.0f) + kArrivalSlack);
+
+    // A new destination is not arrived at until the agent gets there.
+    ASSERT_TRUE(crowd_->set_destination(agent, c.start));
+    EXPECT_FALSE(crowd_->arrived(agent));
+    EXPECT_FALSE(crowd_->target_reachable(agent));
+    EXPECT_TRUE(crowd_->corners(agent).empty());
+    crowd_->update(kFrame);
+    EXPECT_FALSE(crowd_->arrived(agent));
+    EXPECT_TRUE(crowd_->target_reachable(agent));
+  }
+}
+
+TEST_F(NavCrowdTest, StoppedAgentAtItsGoalCountsAsArrived) {
+  build(flat_floor());
+  NavAgentParams params;
+  params.stopping_distance = 3.0f;
+  const NavAgentId agent = add({-6, 0, 0}, params);
+  ASSERT_TRUE(crowd_->set_destination(agent, {6, 0, 0}));
+  for (int frame = 0; frame < 30; ++frame) crowd_->update(kFrame);
+  crowd_->set_stopped(agent, true);
+  crowd_->update(kFrame);
+  EXPECT_FALSE(crowd_->arrived(agent)) << "stopped far from the goal";
+  EXPECT_TRUE(crowd_->target_reachable(agent));
+
+  crowd_->warp(agent, {4, 0, 0});  // 2 from the goal, within the stopping distance
+  crowd_->update(kFrame);
+  EXPECT_TRUE(crowd_->arrived(agent));
+}
+
+// A strip 120 long, 10 wide: room to stand at any distance from a focus at its west end.
+NavGeometry long_strip() {
+  NavGeometry geometry;
+  add_floor(geometry, -10, -5, 110, 5);
+  return geometry;
+}
+
+struct AvoidanceCase {
+  const char* name;
+  float distance;      // from the focus at the origin
+  bool coarse_before;  // where the agent was last step
+  bool coarse_after;
+};
+
+TEST_F(NavCrowdTest, AgentsFarFromTheFocusAvoidCoarsely) {
+  const float full = kNavFullAvoidance;
+  const AvoidanceCase cases[] = {
+      {"near", 10.0f, false, false},
+      {"just inside", full - 1.0f, false, false},
+      {"just outside, was near: stays full a little farther", full + 1.0f, false, false},
+      {"well outside", full + 3.0f, false, true},
+      {"far", 80.0f, false, true},
+      {"just outside, was far", full + 1.0f, true, true},
+      {"just inside, was far", full - 1.0f, true, false},
+  };
+  for (const AvoidanceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(long_strip());
+    const NavAgentId agent = add({c.coarse_before ? 100.0f : 0.0f, 0, 0});
+    crowd_->set_focus({{0, 0, 0}});
+    crowd_->update(kFrame);
+    ASSERT_EQ(crowd_->coarse_count(), c.coarse_before ? 1 : 0);
+    crowd_->warp(agent, {c.distance, 0, 0});
+    crowd_->update(kFrame);
+    EXPECT_EQ(crowd_->coarse_count(), c.coarse_after ? 1 : 0);
+  }
+}
+
+TEST_F(NavCrowdTest, AnyFocusPointMakesANeighbourhoodAndNoFocusMeansFull) {
+  build(long_strip());
+  for (float x : {0.0f, 20.0f, 50.0f, 70.0f, 100.0f}) add({x, 0, 0});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 0) << "no focus";
+  crowd_->set_focus({{0, 0, 0}});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 3);
+  crowd_->set_focus({{0, 0, 0}, {100, 0, 0}});  // the camera here, the player there
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 2);
+  crowd_->set_focus({});
+  crowd_->update(kFrame);
+  EXPECT_EQ(crowd_->coarse_count(), 0);
+}
+
+TEST_F(NavCrowdTest, FarAgentsStillPassEachOtherAndArrive) {
+  build(long_strip());
+  const NavAgentId a = add({80, 0, 0});
+  const NavAgentId b = add({100, 0, 0});
+  crowd_->set_focus({{-5, 0, 0}});
+  ASSERT_TRUE(crowd_->set_destination(a, {100, 0, 0}));
+  ASSERT_TRUE(crowd_->set_destination(b, {80, 0, 0}));
+  float closest = 100.0f;
+  for (int frame = 0; frame < 60 * 15; ++frame) {
+    crowd_->update(kFrame);
+    ASSERT_EQ(crowd_->coarse_count(), 2);
+    closest = std::min(closest, flat_distance(crowd_->position(a), crowd_->position(b)));
+  }
+  EXPECT_GT(closest, 0.8f);
+  EXPECT_TRUE(crowd_->arrived(a));
+  EXPECT_TRUE(crowd_->arrived(b));
+}
+
 }  // namespace
 }  // namespace colony

@@ -19,6 +19,11 @@ namespace {
 using testing::add_floor;
 using testing::flat_floor;
 using testing::floor_with_box;
+using testing::floor_with_gap_wall;
+using testing::kBoxMax;
+using testing::kBoxMin;
+using testing::kGapMaxZ;
+using testing::kGapMinZ;
 
 std::unique_ptr<NavMesh> build_or_fail(const NavGeometry& geometry) {
   std::string error;
@@ -110,6 +115,7 @@ TEST(NavMeshBuild, ConcurrentBuildsGiveTheSameMesh) {
 
   std::vector<std::vector<glm::vec3>> results(4);
   std::vector<std::thread> threads;
+  threads.reserve(results.size());
   for (auto& result : results) {
     threads.emplace_back([&geometry, &result] {
       if (auto mesh = NavMesh::build(geometry, NavMeshSettings{})) mesh->debug_triangles(result);
@@ -173,6 +179,107 @@ TEST(NavMeshSample, HonoursTheAreaMask) {
                            {"area 2 only, from area 1", {-3, 0, 0}, 4.0f, 2u, glm::vec3(0, 0, 0)},
                            {"an area that is not there", {5, 0, 0}, 20.0f, 4u, std::nullopt},
                        });
+}
+
+NavGeometry two_areas() {
+  NavGeometry geometry;
+  add_floor(geometry, -10, -10, 0, 10, 0, 1);
+  add_floor(geometry, 0, -10, 10, 10, 0, 2);
+  return geometry;
+}
+
+bool crosses_box(glm::vec3 a, glm::vec3 b) {
+  // Sampled along the leg: a leg through the box has points well inside it.
+  for (int i = 0; i <= 20; ++i) {
+    const glm::vec3 p = a + (b - a) * (static_cast<float>(i) / 20.0f);
+    if (p.x > kBoxMin.x + 0.1f && p.x < kBoxMax.x - 0.1f && p.z > kBoxMin.z + 0.1f && p.z < kBoxMax.z - 0.1f)
+      return true;
+  }
+  return false;
+}
+
+float length_of(const std::vector<glm::vec3>& corners) {
+  float length = 0.0f;
+  for (size_t i = 1; i < corners.size(); ++i) length += glm::distance(corners[i - 1], corners[i]);
+  return length;
+}
+
+struct PathCase {
+  const char* name;
+  NavGeometry (*geometry)();
+  glm::vec3 from;
+  glm::vec3 to;
+  uint32_t mask;
+  bool found;
+  size_t min_corners;  // start and end included
+  float min_length;
+};
+
+TEST(NavMeshPath, GivesTheCornersOfTheShortestPathOrNothing) {
+  const PathCase cases[] = {
+      {"straight over the floor", flat_floor, {-6, 0, -6}, {6, 0, 4}, kNavAllAreas, true, 2, 15.6f},
+      {"round the box", floor_with_box, {-8, 0, 0.5f}, {8, 0, 0.5f}, kNavAllAreas, true, 4, 16.3f},
+      {"through the gap in the wall", floor_with_gap_wall, {-5, 0, 0}, {5, 0, 0}, kNavAllAreas, true, 3, 12.0f},
+      {"ends a little off the mesh", flat_floor, {0, 1, 0}, {11, 0, 0}, kNavAllAreas, true, 2, 9.0f},
+      {"onto the box: no way up", floor_with_box, {-8, 0, 0}, {0, 2, 0}, kNavAllAreas, false, 0, 0},
+      {"end too far off the mesh", flat_floor, {0, 0, 0}, {16, 0, 0}, kNavAllAreas, false, 0, 0},
+      {"start too far off the mesh", flat_floor, {0, 6, 0}, {5, 0, 0}, kNavAllAreas, false, 0, 0},
+      {"into an area the mask leaves out", two_areas, {-6, 0, 0}, {6, 0, 0}, 1u, false, 0, 0},
+      {"across both areas", two_areas, {-6, 0, 0}, {6, 0, 0}, 3u, true, 2, 11.9f},
+      {"within the other area", two_areas, {2, 0, 0}, {6, 0, 3}, 2u, true, 2, 4.9f},
+      {"a mask with no area", flat_floor, {-6, 0, 0}, {6, 0, 0}, 0u, false, 0, 0},
+      {"a point that is not a number", flat_floor, {NAN, 0, 0}, {6, 0, 0}, kNavAllAreas, false, 0, 0},
+      {"the same point twice", flat_floor, {3, 0, 3}, {3, 0, 3}, kNavAllAreas, true, 1, 0.0f},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = build_or_fail(c.geometry());
+    ASSERT_NE(mesh, nullptr);
+    const auto corners = mesh->find_path(c.from, c.to, c.mask);
+    ASSERT_EQ(corners.has_value(), c.found);
+    if (!corners) continue;
+    ASSERT_GE(corners->size(), c.min_corners);
+    // The ends are the mesh points nearest the two points asked for.
+    const auto start = mesh->sample_position(c.from, kNavPathEndReach, c.mask);
+    const auto end = mesh->sample_position(c.to, kNavPathEndReach, c.mask);
+    ASSERT_TRUE(start && end);
+    EXPECT_LT(glm::distance(corners->front(), *start), 1e-3f);
+    EXPECT_LT(glm::distance(corners->back(), *end), 1e-3f);
+    EXPECT_GE(length_of(*corners), c.min_length);
+    // Shortest: no more than a little over the straight line where nothing is in the way.
+    if (c.min_corners == 2) {
+      EXPECT_LT(length_of(*corners), glm::distance(*start, *end) + 0.01f);
+    }
+    for (size_t i = 1; i < corners->size(); ++i) {
+      if (c.geometry == floor_with_box) {
+        EXPECT_FALSE(crosses_box((*corners)[i - 1], (*corners)[i]));
+      }
+      EXPECT_NEAR((*corners)[i].y, 0.0f, 0.3f);
+    }
+    if (c.geometry == floor_with_gap_wall) {
+      // Some corner sits in the gap, where the path crosses the wall.
+      bool in_gap = false;
+      for (const glm::vec3& p : *corners) in_gap = in_gap || (p.z > kGapMinZ && p.z < kGapMaxZ && std::abs(p.x) < 1.5f);
+      EXPECT_TRUE(in_gap);
+    }
+  }
+}
+
+TEST(NavMeshPath, ConcurrentSearchesAgree) {
+  auto mesh = build_or_fail(floor_with_gap_wall());
+  ASSERT_NE(mesh, nullptr);
+  const auto serial = mesh->find_path({-5, 0, -5}, {5, 0, -5}, kNavAllAreas);
+  ASSERT_TRUE(serial.has_value());
+  std::vector<std::optional<std::vector<glm::vec3>>> results(4);
+  std::vector<std::thread> threads;
+  threads.reserve(results.size());
+  for (auto& result : results) {
+    threads.emplace_back([&mesh, &result] {
+      for (int i = 0; i < 50; ++i) result = mesh->find_path({-5, 0, -5}, {5, 0, -5}, kNavAllAreas);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, serial);
 }
 
 }  // namespace

@@ -92,6 +92,54 @@ TEST_F(NavMeshAgentTest, HasNoPathInTheFrameThatSetsTheDestinationAndOneFromTheN
   EXPECT_GT(walker.remaining_distance(), 11.0f);
 }
 
+TEST_F(NavMeshAgentTest, PathQueriesAnswerFromTheFrameAfterTheDestinationAndArrivalStays) {
+  load(level_objects() + "," + walker("Walker", {-6, 0, -6}, "\"stopping_distance\": 1, \"base_offset\": 0.5"));
+  NavMeshAgent& walker = agent("Walker");
+  auto& probe = world().add<UpdateProbe>(object("Walker"));
+  world().frames(2);
+
+  struct Seen {
+    size_t corners;
+    bool reachable;
+    bool arrived;
+  };
+  std::vector<Seen> seen;
+  int frame = 0;
+  probe.on_update = [&] {
+    if (frame++ == 0) {
+      walker.set_destination({6, 0, 6});
+      // The agent's own point on the mesh, under the raised object.
+      const Vec3 own = walker.next_corner();
+      EXPECT_LE(flat_distance(own, object("Walker").transform().position()), 1e-4f);
+      EXPECT_NEAR(own.y, object("Walker").transform().position().y - 0.5f, 1e-3f);
+    }
+    seen.push_back({walker.corners().size(), walker.target_reachable(), walker.arrived()});
+  };
+  world().frames(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].corners, 0u);
+  EXPECT_FALSE(seen[0].reachable);
+  EXPECT_GE(seen[1].corners, 3u) << "start, a corner of the box, end";
+  EXPECT_TRUE(seen[1].reachable);
+  EXPECT_FALSE(seen[1].arrived);
+  const std::vector<Vec3> corners = walker.corners();
+  EXPECT_EQ(walker.next_corner(), corners[1]);
+  EXPECT_LE(flat_distance(corners.back(), {6, 0, 6}), 0.01f);
+
+  ASSERT_TRUE(walk(walker));
+  EXPECT_TRUE(walker.arrived());
+  world().frames(30);
+  EXPECT_TRUE(walker.arrived()) << "until a new destination";
+  probe.on_update = [&] {
+    walker.set_destination({-6, 0, -6});
+    EXPECT_FALSE(walker.arrived());
+    probe.on_update = nullptr;
+  };
+  world().frames(1);
+  EXPECT_FALSE(walker.arrived());
+  EXPECT_TRUE(walker.target_reachable());
+}
+
 TEST_F(NavMeshAgentTest, TurnsTowardItsVelocityAtMostAngularSpeedAboutWorldUp) {
   load(level_objects() + "," + walker("Walker", {-8, 0, -8}, "\"angular_speed\": 90"));
   NavMeshAgent& walker = agent("Walker");
@@ -134,6 +182,10 @@ TEST_P(AgentNotInCrowdTest, IgnoresCallsWithOneWarningAndStandsStill) {
   EXPECT_FALSE(walker.path_pending());
   EXPECT_EQ(walker.remaining_distance(), 0.0f);
   EXPECT_EQ(walker.velocity(), Vec3(0.0f));
+  EXPECT_TRUE(walker.corners().empty());
+  EXPECT_EQ(walker.next_corner(), start);
+  EXPECT_FALSE(walker.arrived());
+  EXPECT_FALSE(walker.target_reachable());
   EXPECT_EQ(object("Walker").transform().position(), start);
   EXPECT_EQ(world().log().count("NavMeshAgent on Walker"), 1u) << world().log().text();
 }

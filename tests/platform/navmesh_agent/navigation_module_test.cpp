@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -109,6 +110,74 @@ TEST_F(NavSceneTest, SamplePositionFindsNothingWithoutAMesh) {
   load(walker("Walker", {0, 0, 0}));
   EXPECT_EQ(NavigationModule::current()->mesh(), nullptr);
   EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt);
+}
+
+TEST_F(NavSceneTest, SceneLoadsBakeTheMeshOnceIntoTheCacheFolder) {
+  folder_.write("build.json", R"({"scenes": ["level.json"]})");
+  folder_.write("level.json", scene_text(level_objects() + "," + walker("Walker", {-6, 0, 0})));
+  const std::filesystem::path cache = folder_.path() / "cache";
+  EngineOptions options;
+  options.assets_dir = folder_.path();
+  options.cache_dir = cache;
+  std::vector<glm::vec3> first;
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load);
+    world_.reset();
+    world_ = std::make_unique<TestWorld>(options);
+    if (load == 2) {
+      // A background load reads the baked mesh on its worker thread.
+      auto pending = world().engine().load_scene_async(0);
+      pending->set_allow_activation(true);
+      for (int frame = 0; frame < 60 && !pending->is_done(); ++frame) world().frames(1);
+      ASSERT_TRUE(pending->is_done());
+    } else {
+      world().engine().load_scene(0);
+    }
+    const NavMesh* mesh = NavigationModule::current()->mesh();
+    ASSERT_NE(mesh, nullptr);
+    std::vector<glm::vec3> triangles;
+    mesh->debug_triangles(triangles);
+    if (load == 0) first = triangles;
+    EXPECT_EQ(triangles, first);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache / "navmesh")) {
+      EXPECT_TRUE(entry.path().filename().string().starts_with("level-")) << entry.path();
+      ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    NavMeshAgent& walker = agent("Walker");
+    ASSERT_TRUE(walker.set_destination({6, 0, 0}));
+    ASSERT_TRUE(walk(walker));
+    EXPECT_LE(flat_distance(walker.transform().position(), {6, 0, 0}), 0.15f);
+  }
+  // Nothing of this reaches the game's own warnings (the headless trace).
+  EXPECT_EQ(world().log().count("navigation mesh"), 0u) << world().log().text();
+}
+
+TEST_F(NavSceneTest, TheCameraAndThePlayerAreWhereAgentsAvoidInFull) {
+  load(level_objects() + "," + walker("Walker", {-6, 0, 0}) +
+       R"(, {"name": "Eye", "tag": "MainCamera", "position": [1, 5, -9], "components": [{"type": "Camera"}]},
+            {"name": "Hero", "tag": "Player", "position": [3, 0, 4]})");
+  world().frames(1);
+  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{1, 5, -9}, {3, 0, 4}}));
+  object("Hero").set_active(false);
+  object("Eye").transform().set_position({2, 5, -9});
+  world().frames(1);
+  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{2, 5, -9}})) << "follows them every step";
+}
+
+TEST_F(NavSceneTest, FindPathRunsOnTheScenesMesh) {
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}), std::nullopt) << "no engine";
+  load(level_objects());
+  const auto corners = Navigation::find_path({-6, 0, 0}, {6, 0, 0});
+  ASSERT_TRUE(corners.has_value());
+  EXPECT_GE(corners->size(), 4u) << "round the box";
+  EXPECT_LE(flat_distance(corners->back(), {6, 0, 0}), 0.01f);
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {0, 2, 0}), std::nullopt) << "the box top cannot be reached";
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}, 2u), std::nullopt) << "the floor is area 1";
+
+  load(walker("Walker", {0, 0, 0}));
+  EXPECT_EQ(Navigation::find_path({-6, 0, 0}, {6, 0, 0}), std::nullopt) << "a scene without a mesh";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <numbers>
 #include <random>
 #include <string>
@@ -168,7 +169,7 @@ void paint_ui(UiPainter& ui, glm::ivec2 screen, float time) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   CLI::App app{"Draws a test scene with the desktop renderer."};
   int bench_frames = 0, objects = 300, creatures = 20, width = 1280, height = 720;
   std::string screenshot;
@@ -238,4 +239,16 @@ int main(int argc, char** argv) {
     std::printf("median frame time: %.2f ms (p95 %.2f ms, %.0f fps at the median)\n", median, p95, 1000.0 / median);
   }
   return 0;
+}
+
+// Whatever escapes is reported by name rather than ending the program without a word.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "render_demo: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "render_demo: stopped by an unknown error\n");
+  }
+  return 1;
 }
