@@ -38,6 +38,11 @@ void set_shader_source(GLuint shader, const char* source);
 #ifdef COLONY_GL_ES
 // OpenGL ES 3.0 has only the plural form.
 inline void glDrawBuffer(GLenum buffer) { glDrawBuffers(1, &buffer); }
+// Nor base vertices. The UI's only caller passes ImGui's vertex offsets, which stay 0
+// on ES: ImGui's OpenGL ES 3 back end does not take on RendererHasVtxOffset.
+inline void glDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint) {
+  glDrawElements(mode, count, type, indices);
+}
 #endif
 
 // Logs any pending GL errors with the place they were found (debug builds only).
