@@ -117,6 +117,9 @@ class WarningSink final : public spdlog::sinks::base_sink<std::mutex> {
 bool expected_warning(const std::string& message) {
   static const char* const kExpected[] = {
       "ads: ",  // the ad stand-in's no-fill and pacing notes
+      // A baked walkable mesh that is missing or was replaced by another run's (tests share
+      // one cache folder) is built again: slower, not wrong.
+      "navigation mesh cache: ",
   };
   for (const char* prefix : kExpected)
     if (message.rfind(prefix, 0) == 0) return true;
