@@ -10,6 +10,9 @@
 #include <spdlog/spdlog.h>
 
 #include "app/render/gl_api.h"
+#ifdef COLONY_GL_ES
+#include "app/web/web_frame.h"
+#endif
 
 namespace colony::render {
 namespace {
@@ -60,6 +63,7 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     const char* value = std::getenv(name);
     return value && *value;
   };
+#ifndef COLONY_GL_ES
   // Asked without one, SDL's drivers print their own complaints before failing.
   if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
     return fail("no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -74,11 +78,22 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
         "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY leads to one (run under xvfb-run -a, "
         "or set SDL_VIDEODRIVER=offscreen to draw without one)");
   }
+#else
+  (void)set;  // a page always has its canvas
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(std::string("no canvas for the game (SDL video: ") + SDL_GetError() + ")");
+#endif
 
   std::unique_ptr<Window> window(new Window());
+#ifdef COLONY_GL_ES
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -100,8 +115,7 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
   window->painter_.set_fonts(load_fonts());
-  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) ||
-      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) || !ImGui_ImplOpenGL3_Init(kGlslVersion)) {
     ImGui::DestroyContext();
     return fail("the UI layer could not start on this OpenGL context");
   }
@@ -207,6 +221,11 @@ void Window::end_ui() {
   check_gl("the UI");
 }
 
-void Window::present() { SDL_GL_SwapWindow(window_); }
+void Window::present() {
+  SDL_GL_SwapWindow(window_);
+#ifdef COLONY_GL_ES
+  web::wait_for_next_frame();  // the page shows the frame, then the loop goes on
+#endif
+}
 
 }  // namespace colony::render

@@ -2,6 +2,9 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +65,20 @@ std::vector<std::string> g_link_failures;
 
 constexpr const char* kLinkNotOpened = "The link could not be opened";
 
+#ifdef __EMSCRIPTEN__
+// In a page the opener is the browser: the address opens in a new tab.
+// clang-format off
+EM_JS(int, web_open_tab, (const char* url), {
+  return typeof window !== 'undefined' && window.open(UTF8ToString(url), '_blank', 'noopener') !== undefined ? 1 : 0;
+});
+EM_JS(int, web_online, (), { return navigator.onLine ? 1 : 0; });
+// clang-format on
+#endif
+
 bool spawn_detached(const std::vector<std::string>& args) {
+#ifdef __EMSCRIPTEN__
+  return web_open_tab(args.back().c_str()) != 0;
+#else
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
@@ -87,9 +103,10 @@ bool spawn_detached(const std::vector<std::string>& args) {
     }
   }).detach();
   return true;
+#endif
 }
 
-std::string read_text(const char* path) {
+[[maybe_unused]] std::string read_text(const char* path) {  // unused in the web build
   std::ifstream file(path);
   std::ostringstream text;
   text << file.rdbuf();
@@ -226,8 +243,12 @@ bool Device::internet_reachable() const {
   if (reachable_override_) {
     return *reachable_override_;
   }
+#ifdef __EMSCRIPTEN__
+  return web_online() != 0;
+#else
   return ipv4_routes_have_default(read_text("/proc/net/route")) ||
          ipv6_routes_have_default(read_text("/proc/net/ipv6_route"));
+#endif
 }
 
 Device& device() {
