@@ -150,6 +150,9 @@ class Desktop {
   bool automated_ = false;
   bool focused_ = true;
   bool minimized_ = false;
+  // The last link that could not be opened, told to the player for a few seconds.
+  std::string link_notice_;
+  Clock::time_point link_notice_until_{};
   bool debug_shown_ = false;
   bool screenshot_requested_ = false;
   bool quit_ = false;
@@ -467,6 +470,12 @@ void Desktop::draw_overlays(Engine& engine, render::UiPainter& painter) {
     painter.button(close, {0.35f, 0.35f, 0.38f, 1}, render::UiPainter::ButtonLook::Normal);
     painter.text(close, "X", 30, kWhite, render::TextAlign::Center);
   }
+  if (!link_notice_.empty() && Clock::now() < link_notice_until_) {
+    // Above the bottom row of the menu and of the play screen, clear of the banner.
+    const render::UiRect band{{w * 0.5f - 380 * s, 96 * s}, {w * 0.5f + 380 * s, 140 * s}};
+    painter.panel(band, {0.5f, 0.12f, 0.1f, 0.92f});
+    painter.text(band, link_notice_, 22, kWhite, render::TextAlign::Center);
+  }
   if (!focused_ && !automated_) {
     const render::UiRect band{{0, h * 0.5f - 40 * s}, {w, h * 0.5f + 40 * s}};
     painter.panel(band, {0, 0, 0, 0.55f});
@@ -565,6 +574,10 @@ int Desktop::run(Engine& engine) {
     smoothed_frame_ += (measured - smoothed_frame_) * 0.1f;
 
     feed_script(real_time, engine);
+    for (std::string& failure : device().take_link_failures()) {
+      link_notice_ = std::move(failure);
+      link_notice_until_ = now + std::chrono::seconds(4);
+    }
     if (!window_.poll(events)) break;
     handle_events(events, *input);
     if (quit_ || quit_requested()) break;

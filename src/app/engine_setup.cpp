@@ -73,12 +73,20 @@ void PositionWatch::after_frame(Engine& engine) {
   constexpr double kInterval = 0.25;
   if (paths_.empty() || real_time < next_) return;
   next_ += kInterval;
-  for (const std::string& path : paths_) {
-    if (GameObject* object = engine.scene().find(path)) {
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (GameObject* object = engine.scene().find(paths_[i])) {
+      found_[i] = true;
       const Vec3 p = object->transform().position();
-      Trace::position(path, p.x, p.y, p.z);
+      Trace::position(paths_[i], p.x, p.y, p.z);
     }
   }
+}
+
+std::vector<std::string> PositionWatch::never_found() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < paths_.size(); ++i)
+    if (!found_[i]) out.push_back(paths_[i]);
+  return out;
 }
 
 bool quit_requested() { return device().quit_requested(); }

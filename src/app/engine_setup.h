@@ -32,9 +32,12 @@ class PositionWatch {
   explicit PositionWatch(std::vector<std::string> paths) : paths_(std::move(paths)) {}
   // Times by the engine's clock, so a replay samples at the same frames.
   void after_frame(Engine& engine);
+  // The paths that named no object at any sample so far.
+  std::vector<std::string> never_found() const;
 
  private:
   std::vector<std::string> paths_;
+  std::vector<bool> found_ = std::vector<bool>(paths_.size(), false);
   double next_ = 0.0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "app/engine_setup.h"
 #include "app/recorder.h"
@@ -74,6 +75,11 @@ int run_headless(const ProgramOptions& given) {
       player.check_presses();
       real_time += recorded ? static_cast<double>(dt) : options.dt;
       watch.after_frame(engine);
+    }
+    // A path that never names an object is a mistake in the command, not an empty trace.
+    for (const std::string& path : watch.never_found()) {
+      std::fprintf(stderr, "colony: --watch %s: no object at this path in any frame of the run\n", path.c_str());
+      status = 2;
     }
   } catch (const AssetError& e) {
     std::fprintf(stderr, "colony: %s\n", e.what());

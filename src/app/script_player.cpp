@@ -32,11 +32,12 @@ void ScriptPlayer::check_presses() {
   const std::vector<std::string> places = std::exchange(pressed_places_, {});
   InputModule* input = Engine::current().module<InputModule>();
   if (!input) return;
-  const std::vector<std::string> problems = input->take_script_problems();
-  if (!problems.empty()) {
-    throw AssetError(file_, places.empty() ? std::string("/events") : places.front(),
-                     "the control could not be pressed: " + problems.front());
-  }
+  const std::vector<InputModule::ScriptProblem> problems = input->take_script_problems();
+  if (problems.empty()) return;
+  // The place of the event that failed, not of the first one fed with it.
+  const InputModule::ScriptProblem& first = problems.front();
+  throw AssetError(file_, first.control < places.size() ? places[first.control] : std::string("/events"),
+                   "the control could not be pressed: " + first.text);
 }
 
 bool ScriptPlayer::feed(double real_time, long long next_frame) {

@@ -253,7 +253,7 @@ TEST(DesktopProgram, F12WritesAScreenshotIntoTheWorkingFolder) {
   Assets assets("picture.json");
   const std::string script = assets.file("f12.json");
   write_file(script,
-             R"({"events": [{"t": 0.2, "key_down": "F12"}, {"t": 0.3, "key_up": "F12"}, {"t": 0.6, "quit": true}]})");
+             R"({"events": [{"t": 0.2, "key_down": "F12"}, {"t": 0.5, "key_up": "F12"}, {"t": 1.5, "quit": true}]})");
   const fs::path shots = assets.file("shots");
   fs::create_directories(shots);
   const fs::path here = fs::current_path();

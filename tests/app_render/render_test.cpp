@@ -15,6 +15,8 @@
 #include "app/render/screenshot.h"
 #include "app/render/window.h"
 
+#include "x11_window.h"
+
 namespace colony::render {
 namespace {
 
@@ -404,6 +406,39 @@ TEST_F(RenderTest, ScreenshotNamesTheFileItCouldNotWrite) {
   EXPECT_NE(error.find("/nonexistent-folder/shot.png"), std::string::npos) << error;
   EXPECT_FALSE(write_screenshot_png("shot.png", {0, 4}, &error));
   EXPECT_NE(error.find("size must be positive"), std::string::npos) << error;
+}
+
+// F11 after the window was made smaller: the picture is laid out for the size the window
+// really has, full screen and back, not for one the window system never gave it.
+TEST(WindowTest, FullScreenAfterAResizeHasTheSizeItReports) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto window = Window::create("full screen test", 1280, 720, &error);
+  ASSERT_NE(window, nullptr) << error;
+  std::vector<SDL_Event> events;
+  auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      window->poll(events);
+      SDL_Delay(10);
+    }
+  };
+  SDL_SetWindowSize(window->sdl_window(), 800, 600);
+  settle();
+  ASSERT_EQ(window->size(), glm::ivec2(800, 600));
+  SDL_Rect display;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+
+  window->toggle_fullscreen();
+  settle();
+  EXPECT_TRUE(window->fullscreen());
+  EXPECT_EQ(window->size(), glm::ivec2(display.w, display.h));
+  EXPECT_EQ(window_system_size(window->sdl_window()), window->size()) << "what SDL reports is what the window has";
+
+  window->toggle_fullscreen();
+  settle();
+  EXPECT_FALSE(window->fullscreen());
+  EXPECT_EQ(window->size(), glm::ivec2(800, 600)) << "back to the size it had";
+  EXPECT_EQ(window_system_size(window->sdl_window()), window->size());
 }
 
 TEST(WindowDeathTest, ReportsAMissingDisplay) {

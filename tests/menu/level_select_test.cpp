@@ -89,7 +89,10 @@ TEST_P(LevelButtons, OpenButtonIWhenLockIsAtLeastIPlusOne) {
 INSTANTIATE_TEST_SUITE_P(Lock, LevelButtons,
                          ::testing::Values(LockCase{"first_run", 0, {false, false, false, false}},
                                            LockCase{"level_0_cleared", 1, {true, false, false, false}},
-                                           LockCase{"level_2_cleared", 3, {true, true, true, false}}),
+                                           LockCase{"level_2_cleared", 3, {true, true, true, false}},
+                                           LockCase{"level_3_cleared", 4, {true, true, true, true}},
+                                           // More cleared than there are buttons: every one opens.
+                                           LockCase{"every_level_cleared", 9, {true, true, true, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuTest, ALowerLockNeverClosesAButton) {

@@ -139,6 +139,23 @@ TEST_F(MenuTest, SelectStoresTheShownCharacterAndMovesOnToPanelFive) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(shown(kPanels[i]), i == 5) << kPanels[i];
 }
 
+TEST_F(MenuTest, TheArrowsStepOneCharacterAtATime) {
+  manuscript& shop = open_menu();
+  shop.countplus();
+  shop.countplus();
+  shop.countminus();
+  EXPECT_EQ(shop.Player_Counter, 1);
+  world.frames(1);
+  EXPECT_TRUE(shown("Stage/Model1"));
+  EXPECT_TRUE(shown("Canvas/Shop/Left"));
+  EXPECT_TRUE(shown("Canvas/Shop/Right"));
+  shop.countminus();
+  world.frames(1);
+  EXPECT_EQ(shop.Player_Counter, 0);
+  EXPECT_TRUE(shown("Stage/Model0"));
+  EXPECT_FALSE(shown("Canvas/Shop/Left"));
+}
+
 TEST_F(MenuTest, ReturningToTheMenuShowsCharacterZeroWhileTheChoiceStays) {
   manuscript& shop = open_menu();
   shop.countplus();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/pref_keys.h"
 #include "mission_world.h"
@@ -305,6 +307,161 @@ INSTANTIATE_TEST_SUITE_P(BothRescues, Rescue,
                          [](const ::testing::TestParamInfo<RescueCase>& info) {
                            return "level" + std::to_string(info.param.level);
                          });
+
+// ---- Every distance rule of the goals, on both sides of its bound ----
+
+struct DistanceRule {
+  const char* name;
+  int level;
+  float inside;   // just within the bound: the rule applies
+  float outside;  // the bound itself: it does not (the rules compare with "less than")
+  // Puts the two objects the rule measures `distance` apart, before the start.
+  std::function<void(MissionWorld&, float distance)> arrange;
+  // Runs the frames the rule needs and tells whether it applied.
+  std::function<bool(MissionWorld&)> applied;
+};
+
+void PrintTo(const DistanceRule& c, std::ostream* os) { *os << c.name; }
+
+// Level 5 or 6: the one enemy dies and the captive stands `distance` from the queen.
+DistanceRule rescue_rule(const char* name, int level, GameObject* MissionWorld::*captive) {
+  return {name,
+          level,
+          4.9f,
+          5.0f,
+          [captive](MissionWorld& m, float d) {
+            m.enemy({300.0f, 0.0f, 0.0f});
+            (m.*captive)->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f));
+          },
+          [](MissionWorld& m) {
+            m.world.frames(1);
+            std::vector<GameObject*> enemies;
+            m.world.scene().find_all_with_tag("enemy", enemies);
+            for (GameObject* e : enemies) e->set_active(false);
+            m.world.frames(1);
+            return m.levels->Lvl_Cntr == 4;
+          }};
+}
+
+std::vector<DistanceRule> distance_rules() {
+  auto first_frame = [](auto&& check) {
+    return [check](MissionWorld& m) {
+      m.world.frames(1);
+      return check(m);
+    };
+  };
+  return {
+      {"Level0PlayerNearTheFirstFoodHidesTheMarker", 0, 2.9f, 3.0f,
+       [](MissionWorld& m, float d) { m.food(m.start_points[0]->transform().position() + Vec3(0.0f, 0.0f, d)); },
+       first_frame([](MissionWorld& m) { return !m.marker_shown(); })},
+      {"Level1PlayerNearTheQueen", 1, 3.9f, 4.0f,
+       [](MissionWorld& m, float d) { m.start_points[1]->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f)); },
+       first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
+      // Offsets along x, where the nest's coordinate is whole: the distances come out exact.
+      {"Level2PlayerNearTheQueen", 2, 5.9f, 6.0f,
+       [](MissionWorld& m, float d) {
+         m.start_points[2]->transform().set_position(kNest - Vec3(d, 0.0f, 0.0f));
+         m.clear_point->transform().set_position(kNest + Vec3(7.0f, 0.0f, 0.0f));
+       },
+       first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
+      {"Level2QueenNearTheClearPoint", 2, 7.9f, 8.0f,
+       [](MissionWorld& m, float d) {
+         m.start_points[2]->transform().set_position(kNest - Vec3(5.0f, 0.0f, 0.0f));
+         m.clear_point->transform().set_position(kNest + Vec3(d, 0.0f, 0.0f));
+       },
+       first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
+      {"Level3PlayerTouchesTheFood", 3, 2.9f, 3.0f,
+       [](MissionWorld& m, float d) {
+         m.food({40.0f, 0.0f, 30.0f});
+         m.start_points[3]->transform().set_position({40.0f, 0.0f, 30.0f - d});
+       },
+       first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 1; })},
+      {"Level3FoodNearTheQueen", 3, 2.9f, 3.0f,
+       [](MissionWorld& m, float d) {
+         const Vec3 food_at = kNest + Vec3(d, 0.0f, 0.0f);
+         m.food(food_at);
+         m.start_points[3]->transform().set_position(food_at + Vec3(0.0f, 0.0f, -1.0f));
+       },
+       first_frame([](MissionWorld& m) { return m.levels->Lvl_Cntr == 3; })},
+      {"Level4PlayerNearTheSpotHidesTheMarker", 4, 4.9f, 5.0f,
+       [](MissionWorld& m, float d) {
+         m.enemy({300.0f, 0.0f, 0.0f});
+         m.spot4->transform().set_position(m.start_points[4]->transform().position() + Vec3(0.0f, 0.0f, d));
+       },
+       first_frame([](MissionWorld& m) { return !m.marker_shown(); })},
+      rescue_rule("Level5CaptiveNearTheQueen", 5, &MissionWorld::clan_member),
+      rescue_rule("Level6CaptiveNearTheQueen", 6, &MissionWorld::clan_1),
+  };
+}
+
+class GoalDistance : public ::testing::TestWithParam<DistanceRule> {};
+
+TEST_P(GoalDistance, AppliesWithinItsBoundAndNotBeyond) {
+  const DistanceRule& c = GetParam();
+  for (const bool inside : {true, false}) {
+    MissionWorld m;
+    const float d = inside ? c.inside : c.outside;
+    c.arrange(m, d);
+    m.start(c.level);
+    EXPECT_EQ(c.applied(m), inside) << "at " << d;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRule, GoalDistance, ::testing::ValuesIn(distance_rules()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Each level's final state is reached once ----
+
+// A level won, its cleared screen shown, and then time set running again (as nothing
+// in the game does, but a request left pending would then fire): no second screen, no
+// second payment. Each level's arrangement wins it at once.
+class FinalState : public ::testing::TestWithParam<int> {};
+
+TEST_P(FinalState, TheClearedScreenIsAskedForOnce) {
+  const int level = GetParam();
+  MissionWorld m;
+  GameObject* eaten = nullptr;
+  switch (level) {
+    case 0:
+      eaten = &m.food({40.0f, 0.0f, 300.0f});
+      break;
+    case 1:
+      m.start_points[1]->transform().set_position(kNest + Vec3(2.0f, 0.0f, 0.0f));
+      break;
+    case 2:
+      m.start_points[2]->transform().set_position(kNest - Vec3(0.0f, 0.0f, 3.0f));
+      m.clear_point->transform().set_position(kNest + Vec3(0.0f, 0.0f, 4.0f));
+      break;
+    case 3:
+      m.food(kNest + Vec3(0.0f, 0.0f, -2.0f));
+      m.start_points[3]->transform().set_position(kNest + Vec3(1.0f, 0.0f, -2.0f));
+      break;
+    case 5:
+    case 6:
+      m.enemy({300.0f, 0.0f, 0.0f});
+      (level == 5 ? m.clan_member : m.clan_1)->transform().set_position(kNest + Vec3(2.0f, 0.0f, 0.0f));
+      break;
+    default:
+      break;  // level 4 without enemies is won in its first frame
+  }
+  m.start(level);
+  m.world.frames(1);
+  if (eaten) m.world.scene().destroy(*eaten);
+  std::vector<GameObject*> tagged_e;
+  m.world.scene().find_all_with_tag("enemy", tagged_e);
+  for (GameObject* e : tagged_e) e->set_active(false);
+  const int final_state[] = {3, 1, 1, 3, 2, 4, 4};
+  m.world.seconds(4.0f);
+  ASSERT_EQ(m.screen(), Playscreen::kClearedScreen) << "level " << level;
+  EXPECT_EQ(m.levels->Lvl_Cntr, final_state[level]);
+  Time::set_time_scale(1.0f);
+  m.world.seconds(10.0f);
+  EXPECT_EQ(m.levels->Lvl_Cntr, final_state[level]);
+  EXPECT_EQ(prefs::coins.get(), 100) << "paid once";
+  EXPECT_EQ(MissionWorld::ad_switch(), 1) << "one interstitial";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels0To6, FinalState, ::testing::Range(0, 7));
 
 // ---- The queen's death, in every level ----
 

@@ -106,7 +106,13 @@ TEST(LevelSetupPlaces, Level1InTheWorldLevel2RelativeToTheParent) {
     MissionWorld m;
     GameObject& nest = m.world.object("Nest");
     nest.transform().set_position({10.0f, -3.0f, 5.0f});
-    for (GameObject* creature : {m.queen, m.guard0, m.guard1}) creature->set_parent(&nest);
+    // Each starts somewhere else, so a creature the setup misses is seen to stay there.
+    float x = 40.0f;
+    for (GameObject* creature : {m.queen, m.guard0, m.guard1}) {
+      creature->set_parent(&nest);
+      creature->transform().set_position({x, 0.0f, 40.0f});
+      x += 10.0f;
+    }
     m.start(level);
 
     const Vec3 queen{126.0f, 1.0f, 181.84f};

@@ -91,6 +91,10 @@ TEST(ScreensGroups, OnlyTheGroupWhoseIndexIsTheLevelIsActive) {
 TEST_F(Screens, EachFrameShowsTheCountersPanelAndHidesNone) {
   create(0);
   world.frames(1);
+  // The play panel too: one hidden from outside is back the next frame.
+  panels[Playscreen::kPlaying]->set_active(false);
+  world.frames(1);
+  EXPECT_TRUE(panels[Playscreen::kPlaying]->active_self());
   ps->Screen_(Playscreen::kFailedScreen);
   world.frames(1);
   EXPECT_TRUE(panels[Playscreen::kFailedScreen]->active_self());
@@ -100,10 +104,12 @@ TEST_F(Screens, EachFrameShowsTheCountersPanelAndHidesNone) {
   EXPECT_TRUE(panels[Playscreen::kFailedScreen]->active_self()) << "a panel once shown stays";
   EXPECT_TRUE(panels[Playscreen::kPlaying]->active_self());
 
-  // A number without a panel only changes the counter.
-  ps->Screen_(7);
-  world.frames(1);
-  EXPECT_EQ(ps->Screen_counter, 7);
+  // A number without a panel only changes the counter: just past the last, and further.
+  for (const int beyond : {5, 7}) {
+    ps->Screen_(beyond);
+    world.frames(1);
+    EXPECT_EQ(ps->Screen_counter, beyond);
+  }
   EXPECT_TRUE(world.log().lines().empty()) << world.log().text();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "core/pref_keys.h"
 #include "mission/levels.h"
 #include "mission/playscreen.h"
+#include "platform/engine/engine.h"
+#include "platform/input/input_module.h"
 #include "platform/scene/scene.h"
 #include "support/test_world.h"
 
@@ -98,6 +101,62 @@ TEST_P(ShippedLevel, StartsOnItsPointWithItsGroupAndRunsWithoutWarnings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, ShippedLevel, ::testing::Range(0, kLevels));
+
+// Left alone for a minute, level 3's food is where the designer put it: it lies on the
+// nest's rise and must not roll back toward the start.
+TEST(ShippedGameScene, Level3sFoodStaysWhereItLiesForAMinute) {
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(3);
+  world.engine().load_scene(Playscreen::kGameScene);
+  GameObject* food = world.scene().find("LevelGroups/Level3/Food3");
+  ASSERT_NE(food, nullptr);
+  world.seconds(1.0f);
+  const Vec3 placed = food->transform().position();
+  world.seconds(60.0f);
+  EXPECT_LT(glm::distance(food->transform().position(), placed), 0.1f)
+      << "from z " << placed.z << " to " << food->transform().position().z;
+}
+
+// Space held (letting go of walls) while walking at the ground's edge: the creature is
+// held at the edge instead of dropping below the world for ever.
+TEST(ShippedGameScene, TheCreatureCannotWalkOffTheWorld) {
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(0);
+  world.engine().load_scene(Playscreen::kGameScene);
+  GameObject& player = *world.scene().find("Player");
+  player.transform().set_position({160.0f, 0.6f, 240.0f});  // flat ground 20 short of the north edge
+  world.seconds(1.0f);
+  InputModule& input = *Engine::current().module<InputModule>();
+  input.key_down(Key::Space);
+  input.scripted_stick({0.0f, 1.0f});  // on, away from the camera behind it
+  float lowest = player.transform().position().y;
+  float furthest = 0.0f;
+  for (int second = 0; second < 30; ++second) {
+    world.seconds(1.0f);
+    const Vec3 p = player.transform().position();
+    lowest = std::min(lowest, p.y);
+    furthest = std::max(furthest, p.z);
+    EXPECT_TRUE(p.x >= 0.0f && p.x <= 260.0f && p.z >= 0.0f && p.z <= 260.0f) << p.x << " " << p.z;
+  }
+  EXPECT_GT(lowest, -1.0f) << "it fell below the world";
+  EXPECT_GT(furthest, 255.0f) << "it walked up to the edge";
+  EXPECT_EQ(Playscreen::kPlaying, game_object(world).get_component<Playscreen>()->Screen_counter);
+}
+
+// Food pushed below the world comes back where it lay, so level 0 can still be won.
+TEST(ShippedGameScene, FoodBelowTheWorldComesBack) {
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(0);
+  world.engine().load_scene(Playscreen::kGameScene);
+  GameObject& food = *world.scene().find("LevelGroups/Level0/Food0");
+  world.seconds(1.0f);
+  const Vec3 lay = food.transform().position();
+  food.transform().set_position(lay - Vec3(0.0f, 30.0f, 0.0f));
+  world.seconds(2.0f);
+  const Vec3 back = food.transform().position();
+  EXPECT_LT(std::hypot(back.x - lay.x, back.z - lay.z), 0.5f);
+  EXPECT_NEAR(back.y, lay.y, 0.2f);
+}
 
 }  // namespace
 }  // namespace colony::test

@@ -112,6 +112,19 @@ class PlayerControlTest : public ::testing::Test {
     return object;
   }
 
+  // A food box (0.6 on a side) straight ahead, its near face `distance` from the ahead
+  // sensor, so a case sits just inside or outside the sensing range.
+  GameObject& food_ahead(const std::string& name, float distance) {
+    GameObject& object = world.object(name);
+    object.set_active(false);  // the collider takes its size when it wakes
+    object.set_tag("pick");
+    object.transform().set_position(Vec3(0.0f, kBodyHeight, 0.3f + distance + 0.3f));
+    world.add<BoxCollider>(object).size = Vec3(0.6f);
+    world.add<Rigidbody>(object).use_gravity = false;
+    object.set_active(true);
+    return object;
+  }
+
   Enemy_Script& enemy(const std::string& name, Vec3 position) {
     GameObject& object = world.object(name);
     object.set_tag("enemy");
@@ -315,7 +328,93 @@ TEST_F(PlayerControlTest, EatRequestWaitsForARayAndIsDroppedOnSomethingElse) {
   EXPECT_EQ(control->for_check, Vec3(0.5f));
 }
 
+// The sensing range of 3 decides the eat button, the eat request and picking up.
+TEST_F(PlayerControlTest, SensesFoodWithinThreeAndNotBeyond) {
+  start();
+  struct Case {
+    float distance;
+    bool sensed;
+  };
+  for (const Case c : {Case{2.9f, true}, Case{3.1f, false}}) {
+    SCOPED_TRACE(c.distance);
+    {  // the buttons, and an eat request
+      GameObject& berry = food_ahead("Berry", c.distance);
+      control->Eat_true();
+      world.frames(1);
+      EXPECT_EQ(eat_button->active_self(), c.sensed);
+      EXPECT_EQ(pick_button->active_self(), c.sensed);
+      EXPECT_EQ(control->Can_eat, c.sensed);
+      EXPECT_EQ(control->eat, !c.sensed) << "the request waits for a ray";
+      control->Can_eat = false;
+      control->Eat_false();
+      joystick->set_active(true);
+      world.scene().destroy(berry);
+      world.frames(1);
+      eat_button->set_active(false);
+      pick_button->set_active(false);
+    }
+    {  // carrying
+      GameObject& leaf = food_ahead("Leaf", c.distance);
+      control->For_object_pick();
+      world.frames(1);
+      EXPECT_EQ(control->Object_picked.get() == &leaf, c.sensed);
+      EXPECT_EQ(leaf.parent() == slot, c.sensed);
+      control->For_object_pick();
+      world.frames(1);
+      world.scene().destroy(leaf);
+      world.frames(1);
+      eat_button->set_active(false);
+      pick_button->set_active(false);
+    }
+  }
+}
+
+// Eating runs in game time: while the game stands still the food neither shrinks nor
+// goes, or a paused level 0 would be won.
+TEST_F(PlayerControlTest, EatingStandsStillWhileGameTimeIsStopped) {
+  start();
+  GameObject& berry = food_ahead("Berry", 1.0f);
+  const Ref<GameObject> berry_ref(berry);
+  world.set_time_scale(0.0f);
+  control->Eat_true();
+  world.frames(1);
+  ASSERT_TRUE(control->Can_eat);
+  world.seconds(10.0f);
+  ASSERT_TRUE(berry_ref) << "eaten while the game stood still";
+  EXPECT_EQ(berry.transform().local_scale(), Vec3(1.0f));
+  world.set_time_scale(1.0f);
+  world.seconds(0.5f);
+  EXPECT_LT(berry.transform().local_scale().x, 0.9f) << "and goes on once time runs";
+}
+
 // ---- carrying ----------------------------------------------------------------
+
+// The player turned a quarter to the right: what it picks up keeps its own rotation in
+// the world, and a drop pushes it along the player's forward, not the world's +z.
+TEST_F(PlayerControlTest, CarryingAndDroppingFollowThePlayersOwnFrame) {
+  player->transform().set_rotation(angle_axis(90.0f, kWorldUp));  // facing +x
+  start();
+  GameObject& leaf = world.object("Leaf");
+  leaf.set_active(false);
+  leaf.set_tag("pick");
+  leaf.transform().set_position(Vec3(2.0f, kBodyHeight, 0.0f));
+  const Quat own = angle_axis(30.0f, kWorldUp) * angle_axis(10.0f, kWorldRight);
+  leaf.transform().set_rotation(own);
+  world.add<BoxCollider>(leaf).size = Vec3(0.6f);
+  Rigidbody& rigidbody = world.add<Rigidbody>(leaf);
+  leaf.set_active(true);
+
+  control->For_object_pick();
+  world.frames(1);
+  ASSERT_EQ(control->Object_picked.get(), &leaf);
+  EXPECT_LT(angle_between(forward_of(leaf.transform().rotation()), forward_of(own)), 0.1f);
+  EXPECT_LT(angle_between(up_of(leaf.transform().rotation()), up_of(own)), 0.1f);
+
+  control->For_object_pick();
+  world.frames(3);
+  EXPECT_NEAR(rigidbody.velocity().x, 0.012f, 2e-3f) << "along the player's forward";
+  EXPECT_NEAR(rigidbody.velocity().z, 0.0f, 1e-4f);
+}
 
 TEST_F(PlayerControlTest, CarryModePicksUpTheFirstFoodARayTouchesLater) {
   start();

@@ -115,6 +115,27 @@ TEST_F(SpiderControllerTest, DirectionIsTiltedFromTheBodysPlaneOntoTheGround) {
   expect_near(direction, Vec3(0.0f, 0.0f, 1.0f));
 }
 
+// On a wall the body's up is not the world's: the camera's view is laid onto the wall,
+// not onto level ground.
+TEST_F(SpiderControllerTest, OnAWallTheDirectionLiesInTheWallsPlane) {
+  GameObject& wall = world.object("Wall");
+  wall.set_active(false);  // the collider takes its size when it wakes
+  wall.transform().set_position(Vec3(-0.5f, 10.0f, 0.0f));
+  world.add<BoxCollider>(wall).size = Vec3(1.0f, 20.0f, 50.0f);
+  wall.set_active(true);
+  spider_object->transform().set_position(Vec3(0.25f, 5.0f, 0.0f));
+  spider_object->transform().set_rotation(angle_axis(-90.0f, kWorldForward));  // up along +x
+  world.frames(20);
+  ASSERT_LT(glm::length(body->ground_normal() - Vec3(1.0f, 0.0f, 0.0f)), 1e-3f) << "clings to the wall";
+  ASSERT_LT(glm::length(spider_object->transform().up() - Vec3(1.0f, 0.0f, 0.0f)), 1e-3f);
+
+  input().scripted_stick(Vec2(0.0f, 1.0f));
+  sample_input();
+  // The view looks ahead and into the wall.
+  camera->camera_target().set_rotation(angle_axis(-45.0f, kWorldUp));
+  expect_near(controller->getInput(), Vec3(0.0f, 0.0f, 1.0f), 1e-3f);
+}
+
 TEST_F(SpiderControllerTest, RunKeyWithTheJoystickAtRestChangesNothing) {
   world.frames(30);  // settle on the floor
   animator->set_bool("walk", true);
@@ -181,6 +202,14 @@ TEST_F(SpiderControllerTest, GroundCheckingIsOffOnlyWhileSpaceIsHeld) {
   world.frames(1);
   EXPECT_FALSE(body->ground_check());
   input().key_up(Key::Space);
+  world.frames(1);
+  EXPECT_TRUE(body->ground_check());
+
+  // A tap that goes down and up between two frames still lets go for one frame.
+  input().key_down(Key::Space);
+  input().key_up(Key::Space);
+  world.frames(1);
+  EXPECT_FALSE(body->ground_check());
   world.frames(1);
   EXPECT_TRUE(body->ground_check());
 }

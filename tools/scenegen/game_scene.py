@@ -318,6 +318,16 @@ def food(name, position, radius=0.3, color=FOOD):
     ])
 
 
+def leaf(name, food_position, food_radius, width=1.4, thickness=0.1):
+    """A level leaf lying on the ground, its top just under a food object's bottom."""
+    x, y, z = food_position
+    top = y - food_radius
+    return obj(name, position=[x, top - thickness / 2, z], components=[
+        comp("BoxCollider", size=[width, thickness, width]),
+        comp("MeshRenderer", mesh="box", color=[0.3, 0.45, 0.15, 1], size=[width, thickness, width]),
+    ])
+
+
 def trail(x, z_from, z_to, pieces=10):
     """Level 2's path north from the nest: short flat pieces laid along the ground."""
     step = (z_to - z_from) / pieces
@@ -428,8 +438,9 @@ def level_groups():
     base = "LevelGroups/Level2"
     groups.append([trail(126.0, 185.0, 215.0)] + [
         enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in enumerate(ENEMIES2)])
-    # 3: food on the way to the nest, to be carried the rest of the way.
-    groups.append([food("Food3", FOOD3)] + [
+    # 3: food on the way to the nest, to be carried the rest of the way. It lies on the
+    # nest's rise, so a flat leaf under it keeps it from rolling back down the slope.
+    groups.append([leaf("Leaf3", FOOD3, 0.3), food("Food3", FOOD3)] + [
         clan_walker(f"Clan{i}", f"LevelGroups/Level3/Clan{i}", on_ground(x, 0.6, 155.0)) for i, x in enumerate((123.0, 129.0))])
     base = "LevelGroups/Level4"
     groups.append([enemy(f"Enemy{i}", on_ground(x, 0.7, z), f"{base}/Enemy{i}") for i, (x, z) in
@@ -635,6 +646,9 @@ def build():
     objects = [
         obj("Environment", components=[comp("Environment")]),
         world(),
+        # The ground's edge: nothing walks or rolls off it, and what falls below comes back.
+        obj("WorldEdge", components=[comp("WorldBounds", area_min=[0, 0], area_max=[260, 260], margin=1.5,
+                                          fall_below=-10.0)]),
         nest(),
         obj("StartPoints", children=[obj(f"Start{i}", position=list(p)) for i, p in enumerate(STARTS)]),
         objectives(),

@@ -135,19 +135,26 @@ def levels_panel():
     ])
 
 
+def modal(name, dialog):
+    """A popup over a dimmed backdrop that takes every press, so the panels behind it
+    cannot be pressed while it shows."""
+    return obj(name, active=False, components=[stretch(), comp("Image", color=[0, 0, 0, 0.55]),
+                                                comp("PointerBlocker")], children=[dialog])
+
+
 def store_screens():
-    update = panel("UpdateScreen", [
+    update = modal("UpdateScreen", panel("Dialog", [
         label("Text", "A new version of Colony is out.", (0.5, 0.5), (0, 50), (620, 60), font=32),
         button("Update", "Update", (0.5, 0.5), (-120, -40), (200, 60),
                on_click=[handler(SERVICES, "IARManager", "OpenStoreLink")], color=GREEN),
         button("Later", "Later", (0.5, 0.5), (120, -40), (200, 60),
                on_click=[handler(SERVICES, "IARManager", "RemindMeLater")], color=GREY),
-    ], full=False, size=(720, 240), active=False, color=DARK)
-    current = panel("UpToDateScreen", [
+    ], full=False, size=(720, 240), color=DARK))
+    current = modal("UpToDateScreen", panel("Dialog", [
         label("Text", "Colony is up to date.", (0.5, 0.5), (0, 40), (620, 60), font=32),
         button("Ok", "OK", (0.5, 0.5), (0, -40), (200, 60),
                on_click=[handler(SERVICES, "IARManager", "RemindMeLater")], color=GREEN),
-    ], full=False, size=(720, 220), active=False, color=DARK)
+    ], full=False, size=(720, 220), color=DARK))
     notice = obj("NoConnection", active=False, components=[
         rect((0.5, 0), (0, 140), (560, 70)), comp("Image", color=[0.5, 0.12, 0.1, 0.92]),
         comp("LegacyAnimation", clips=[{"name": "IsConnected", "length": 3.0}])], children=[

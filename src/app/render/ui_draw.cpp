@@ -45,7 +45,7 @@ void main() { o_color = v_color; }
 GLuint build_program(const char* fragment, const char* name) {
   auto compile = [&](GLenum stage, const char* source) {
     const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
+    set_shader_source(shader, source);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -1,5 +1,6 @@
 #include "app/render/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +10,9 @@
 #include <spdlog/spdlog.h>
 
 #include "app/render/gl_api.h"
+#ifdef COLONY_GL_ES
+#include "app/web/web_frame.h"
+#endif
 
 namespace colony::render {
 namespace {
@@ -59,6 +63,7 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
     const char* value = std::getenv(name);
     return value && *value;
   };
+#ifndef COLONY_GL_ES
   // Asked without one, SDL's drivers print their own complaints before failing.
   if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
     return fail("no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -73,11 +78,22 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
         "no display for the window: neither DISPLAY nor WAYLAND_DISPLAY leads to one (run under xvfb-run -a, "
         "or set SDL_VIDEODRIVER=offscreen to draw without one)");
   }
+#else
+  (void)set;  // a page always has its canvas
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(std::string("no canvas for the game (SDL video: ") + SDL_GetError() + ")");
+#endif
 
   std::unique_ptr<Window> window(new Window());
+#ifdef COLONY_GL_ES
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);  // WebGL 2
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -99,8 +115,7 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
   window->painter_.set_fonts(load_fonts());
-  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) ||
-      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) || !ImGui_ImplOpenGL3_Init(kGlslVersion)) {
     ImGui::DestroyContext();
     return fail("the UI layer could not start on this OpenGL context");
   }
@@ -140,10 +155,32 @@ bool Window::poll(std::vector<SDL_Event>& events) {
   return open;
 }
 
+// Full screen is a borderless window over the whole display, not SDL's full-screen mode:
+// where no window manager honours that request, SDL reports the display's size for a
+// window that kept its own, and the picture is laid out for the wrong size and cropped.
+// A plain move and resize is done by the window system itself, so the window has the
+// size SDL reports either way.
 void Window::toggle_fullscreen() {
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-    spdlog::warn("could not switch full screen: {}", SDL_GetError());
+  if (!fullscreen_) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+      spdlog::warn("could not switch full screen: {}", SDL_GetError());
+      return;
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window_);
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    fullscreen_ = true;
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    fullscreen_ = false;
+  }
 }
 
 void Window::set_vsync(bool on) {
@@ -184,6 +221,11 @@ void Window::end_ui() {
   check_gl("the UI");
 }
 
-void Window::present() { SDL_GL_SwapWindow(window_); }
+void Window::present() {
+  SDL_GL_SwapWindow(window_);
+#ifdef COLONY_GL_ES
+  web::wait_for_next_frame();  // the page shows the frame, then the loop goes on
+#endif
+}
 
 }  // namespace colony::render

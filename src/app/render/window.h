@@ -25,6 +25,7 @@ class Window {
   // Replaces events with this frame's; false once the window has been asked to close.
   bool poll(std::vector<SDL_Event>& events);
   void toggle_fullscreen();
+  bool fullscreen() const { return fullscreen_; }
   void set_vsync(bool on);
   // Drawable size in pixels: the viewport, and the UI's screen.
   glm::ivec2 size() const;
@@ -44,6 +45,8 @@ class Window {
   SDL_GLContext context_ = nullptr;
   bool imgui_ready_ = false;
   bool in_ui_frame_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before full screen
   UiPainter painter_;
   std::unique_ptr<UiDraw> ui_draw_;
 };

@@ -5,6 +5,14 @@
 
 namespace colony {
 
+std::optional<std::filesystem::path> path_inside_assets(const std::string& relative) {
+  const std::filesystem::path normal = std::filesystem::path(relative).lexically_normal();
+  if (relative.empty() || normal.empty() || normal.has_root_path() || normal.has_root_name() ||
+      *normal.begin() == ".." || normal == ".")
+    return std::nullopt;
+  return normal;
+}
+
 std::filesystem::path BuildSettings::scene_path(int build_index) const {
   if (build_index < 0 || build_index >= static_cast<int>(scenes.size()))
     throw AssetError((assets_dir / "build.json").string(), "/scenes",
@@ -24,9 +32,17 @@ BuildSettings BuildSettings::load(const std::filesystem::path& assets_dir) {
   if (scenes == doc.end() || !scenes->is_array() || scenes->empty())
     throw AssetError(name, "/scenes", "expected a list of scene files (build index 0 first)");
   for (size_t i = 0; i < scenes->size(); ++i) {
-    if (!(*scenes)[i].is_string())
-      throw AssetError(name, "/scenes/" + std::to_string(i), "expected a scene file name (a string)");
-    settings.scenes.push_back((*scenes)[i].get<std::string>());
+    const std::string place = "/scenes/" + std::to_string(i);
+    if (!(*scenes)[i].is_string()) throw AssetError(name, place, "expected a scene file name (a string)");
+    const std::string scene = (*scenes)[i].get<std::string>();
+    const std::optional<std::filesystem::path> inside = path_inside_assets(scene);
+    if (!inside) {
+      throw AssetError(name, place,
+                       "expected a scene file inside the assets folder (a relative path that stays inside it), "
+                       "found \"" +
+                           scene + "\"");
+    }
+    settings.scenes.push_back(inside->generic_string());
   }
   const auto values = doc.find("settings");
   if (values != doc.end()) {

@@ -3,10 +3,16 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace colony {
+
+// Files named by the assets' own data stay inside the assets folder: an absolute path
+// or one that climbs out with ".." would let a data file read anything on the machine.
+// The normal form of `relative`, or nothing when it leaves the folder (or is empty).
+std::optional<std::filesystem::path> path_inside_assets(const std::string& relative);
 
 struct BuildSettings {
   std::filesystem::path assets_dir;

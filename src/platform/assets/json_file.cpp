@@ -7,7 +7,46 @@
 
 namespace colony {
 
+namespace {
+
+// Lists and objects inside each other: every reader of a document walks it by
+// recursion, so a file nested thousands deep would overflow the stack.
+void check_nesting(const std::string& text, const std::string& file_name) {
+  size_t depth = 0;
+  size_t line = 1;
+  size_t column = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else if (in_string) {
+      if (c == '\\') {
+        ++i;  // the escaped character cannot end the string
+        ++column;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonNesting) {
+        throw AssetError(file_name, "line " + std::to_string(line) + ", column " + std::to_string(column),
+                         "lists and objects nested more than " + std::to_string(kMaxJsonNesting) +
+                             " levels deep (at most " + std::to_string(kMaxJsonNesting) + " are allowed)");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+}  // namespace
+
 nlohmann::json parse_json_text(const std::string& text, const std::string& file_name) {
+  check_nesting(text, file_name);
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {

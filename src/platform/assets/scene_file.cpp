@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/assets/asset_error.h"
+#include "platform/assets/build_settings.h"
 #include "platform/assets/json_file.h"
 #include "platform/scene/scene.h"
 
@@ -82,8 +83,15 @@ std::string describe(const json& value) {
 
 Vec3 read_vec3(const std::string& file, Place& place, const json& value, const char* key) {
   PlaceGuard guard(place, key);
-  if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() || !value[2].is_number())
+  if (!value.is_array() || value.size() != 3)
     fail_at(file, place, "expected a list of 3 numbers, found " + describe(value));
+  for (size_t i = 0; i < 3; ++i) {
+    if (!value[i].is_number()) {
+      fail_at(file, place,
+              "expected a list of 3 numbers, found a list of 3 whose entry " + std::to_string(i) + " is " +
+                  describe(value[i]));
+    }
+  }
   return Vec3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
 }
 
@@ -205,11 +213,10 @@ class Loader final : public LoadContext {
   // Scene data names files inside the assets folder only: an absolute path or one that
   // climbs out with ".." would let a scene file read anything on the machine.
   std::string asset_path(const std::string& relative) const override {
-    const std::filesystem::path normal = std::filesystem::path(relative).lexically_normal();
-    if (relative.empty() || normal.has_root_path() || normal.has_root_name() ||
-        (!normal.empty() && *normal.begin() == ".."))
+    const std::optional<std::filesystem::path> inside = path_inside_assets(relative);
+    if (!inside)
       fail("a file inside the assets folder (a relative path that stays inside it), found \"" + relative + "\"");
-    return (assets_dir_ / normal).string();
+    return (assets_dir_ / *inside).string();
   }
   [[noreturn]] void fail(const std::string& expected) const override {
     throw AssetError(document_.file, place_.text(), "expected " + expected);

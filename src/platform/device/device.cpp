@@ -2,13 +2,18 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -55,7 +60,25 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::mutex g_link_failures_mutex;
+std::vector<std::string> g_link_failures;
+
+constexpr const char* kLinkNotOpened = "The link could not be opened";
+
+#ifdef __EMSCRIPTEN__
+// In a page the opener is the browser: the address opens in a new tab.
+// clang-format off
+EM_JS(int, web_open_tab, (const char* url), {
+  return typeof window !== 'undefined' && window.open(UTF8ToString(url), '_blank', 'noopener') !== undefined ? 1 : 0;
+});
+EM_JS(int, web_online, (), { return navigator.onLine ? 1 : 0; });
+// clang-format on
+#endif
+
 bool spawn_detached(const std::vector<std::string>& args) {
+#ifdef __EMSCRIPTEN__
+  return web_open_tab(args.back().c_str()) != 0;
+#else
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) {
@@ -66,17 +89,24 @@ bool spawn_detached(const std::vector<std::string>& args) {
   const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
     spdlog::warn("device: cannot start {}: {}", args[0], std::strerror(error));
+    report_link_failure(std::string(kLinkNotOpened) + ": " + args[0] + " is not installed");
     return false;
   }
-  // Reap the opener when it exits so no zombie is left behind.
-  std::thread([pid] {
+  // Reap the opener when it exits so no zombie is left behind; one that gives up (no
+  // browser set up) is reported then.
+  std::thread([pid, opener = args[0]] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) == pid && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+      spdlog::warn("device: {} could not open the link (exit status {})", opener,
+                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      report_link_failure(std::string(kLinkNotOpened) + ": no web browser is set up");
+    }
   }).detach();
   return true;
+#endif
 }
 
-std::string read_text(const char* path) {
+[[maybe_unused]] std::string read_text(const char* path) {  // unused in the web build
   std::ifstream file(path);
   std::ostringstream text;
   text << file.rdbuf();
@@ -183,19 +213,42 @@ void Device::vibrate() {
 bool Device::open_link(std::string_view url) {
   if (!is_openable_link(url)) {
     spdlog::warn("device: refused to open '{}': only http and https addresses are opened", printable(url));
+    report_link_failure(std::string(kLinkNotOpened) + ": it is not a web address");
     return false;
   }
   const std::vector<std::string> argv{"xdg-open", std::string(url)};
   if (link_observer_) link_observer_(argv[1]);
-  return spawn_hook_ ? spawn_hook_(argv) : spawn_detached(argv);
+  if (!spawn_hook_) return spawn_detached(argv);
+  if (spawn_hook_(argv)) return true;
+  report_link_failure(std::string(kLinkNotOpened) + ": its opener did not start");
+  return false;
+}
+
+std::vector<std::string> Device::take_link_failures() {
+  const std::lock_guard lock(g_link_failures_mutex);
+  return std::exchange(g_link_failures, {});
+}
+
+void Device::reset() {
+  *this = Device();
+  take_link_failures();
+}
+
+void report_link_failure(std::string message) {
+  const std::lock_guard lock(g_link_failures_mutex);
+  g_link_failures.push_back(std::move(message));
 }
 
 bool Device::internet_reachable() const {
   if (reachable_override_) {
     return *reachable_override_;
   }
+#ifdef __EMSCRIPTEN__
+  return web_online() != 0;
+#else
   return ipv4_routes_have_default(read_text("/proc/net/route")) ||
          ipv6_routes_have_default(read_text("/proc/net/ipv6_route"));
+#endif
 }
 
 Device& device() {

@@ -24,6 +24,10 @@ class Device {
   bool open_link(std::string_view url);
   // Replaces starting the opener (tests capture the argument vector here).
   void set_spawn_hook(SpawnHook hook) { spawn_hook_ = std::move(hook); }
+  // Links that could not be opened since the last call, each with a sentence for the
+  // player: refused, the opener missing, or the opener finding no browser (which comes
+  // in later, when it exits). The programs show them; nothing fails silently.
+  std::vector<std::string> take_link_failures();
   // Told of every link about to be opened (both programs' traces).
   void set_link_observer(std::function<void(const std::string& url)> observer) { link_observer_ = std::move(observer); }
 
@@ -42,7 +46,7 @@ class Device {
   bool keep_awake() const { return keep_awake_; }
 
   // Back to a freshly started device (between tests).
-  void reset() { *this = Device(); }
+  void reset();
 
  private:
   std::function<void()> vibrate_hook_;
@@ -53,6 +57,9 @@ class Device {
   bool quit_requested_ = false;
   bool keep_awake_ = false;
 };
+
+// A link the opener could not open, reported from any thread.
+void report_link_failure(std::string message);
 
 // The process-wide device.
 Device& device();

@@ -41,15 +41,18 @@ void InputModule::scripted_axis(std::string_view name, float value) {
 }
 
 void InputModule::press_control(std::string path) {
-  queue_event(EventKind::Press, 0, Vec2(0.0f), true, Key::Count, ControllerButton::Count, std::move(path));
+  queue_event(EventKind::Press, static_cast<int>(script_controls_++), Vec2(0.0f), true, Key::Count,
+              ControllerButton::Count, std::move(path));
 }
 
 void InputModule::release_control(std::string path) {
-  queue_event(EventKind::Release, 0, Vec2(0.0f), false, Key::Count, ControllerButton::Count, std::move(path));
+  queue_event(EventKind::Release, static_cast<int>(script_controls_++), Vec2(0.0f), false, Key::Count,
+              ControllerButton::Count, std::move(path));
 }
 
 void InputModule::click_control(std::string path) {
-  queue_event(EventKind::Click, 0, Vec2(0.0f), true, Key::Count, ControllerButton::Count, std::move(path));
+  queue_event(EventKind::Click, static_cast<int>(script_controls_++), Vec2(0.0f), true, Key::Count,
+              ControllerButton::Count, std::move(path));
 }
 
 void InputModule::queue_event(EventKind kind, int id, Vec2 value, bool down, Key key, ControllerButton button,
@@ -66,11 +69,13 @@ void InputModule::queue_event(EventKind kind, int id, Vec2 value, bool down, Key
   events_.push_back(std::move(e));
 }
 
-bool InputModule::key_held(Key key) const {
+bool InputModule::held_now(Key key) const {
   if (key >= Key::Count) return false;
   const size_t i = index(key);
   return keyboard_.test(i) || controller_.test(i) || on_screen_[i] > 0;
 }
+
+bool InputModule::key_held(Key key) const { return held_now(key) || key_pressed(key); }
 
 Vec2 InputModule::dead_zoned(Vec2 stick) {
   return glm::length(stick) < kControllerDeadZone ? Vec2(0.0f) : glm::clamp(stick, Vec2(-1.0f), Vec2(1.0f));
@@ -105,18 +110,18 @@ Vec2 InputModule::steering_besides_joysticks() const {
 }
 
 void InputModule::mark_if_pressed(Key key, bool was_held) {
-  if (!was_held && key_held(key)) pressed_.set(index(key));
+  if (!was_held && held_now(key)) pressed_.set(index(key));
 }
 
 void InputModule::set_key(KeySource source, Key key, bool down) {
-  const bool was = key_held(key);
+  const bool was = held_now(key);
   (source == KeySource::Keyboard ? keyboard_ : controller_).set(index(key), down);
   mark_if_pressed(key, was);
 }
 
 void InputModule::virtual_key(Key key, bool down) {
   if (key >= Key::Count) return;
-  const bool was = key_held(key);
+  const bool was = held_now(key);
   int& count = on_screen_[index(key)];
   count = std::max(0, count + (down ? 1 : -1));
   mark_if_pressed(key, was);
@@ -193,12 +198,12 @@ void InputModule::pointer_event(const Event& e) {
   }
 }
 
-void InputModule::script_press(const std::string& path) {
+void InputModule::script_press(const std::string& path, size_t control) {
   std::string problem;
   const std::optional<Vec2> centre = engine_.scene().system<UiSystem>().control_centre(path, &problem);
   if (!centre) {
     log::warning("scripted press not made: " + problem);
-    script_problems_.push_back(problem);
+    script_problems_.push_back(ScriptProblem{control, problem});
     return;
   }
   script_release(path);  // pressed twice: the first finger lifts
@@ -250,13 +255,13 @@ void InputModule::apply(const Event& e) {
       scripted_axes_[e.id] = e.value.x;
       break;
     case EventKind::Press:
-      script_press(e.path);
+      script_press(e.path, static_cast<size_t>(e.id));
       break;
     case EventKind::Release:
       script_release(e.path);
       break;
     case EventKind::Click:
-      script_press(e.path);
+      script_press(e.path, static_cast<size_t>(e.id));
       script_release(e.path);
       break;
     case EventKind::ReleaseAll: {
@@ -286,6 +291,7 @@ void InputModule::begin_frame(float) {
   // Handlers run from here may queue more input; that waits for the next frame. The
   // two lists trade places, so a steady frame allocates nothing.
   applying_.swap(events_);
+  script_controls_ = 0;
   for (const Event& e : applying_) apply(e);
   applying_.clear();
 }

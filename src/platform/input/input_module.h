@@ -103,12 +103,20 @@ class InputModule final : public EngineModule {
   void press_control(std::string path);
   void release_control(std::string path);
   void click_control(std::string path);
-  std::vector<std::string> take_script_problems() { return std::exchange(script_problems_, {}); }
+  // `control` counts the press, release and click calls made for the frame the problem
+  // came in, from 0, so the caller can tell which of several calls failed.
+  struct ScriptProblem {
+    size_t control = 0;
+    std::string text;
+  };
+  std::vector<ScriptProblem> take_script_problems() { return std::exchange(script_problems_, {}); }
   // Everything held is let go (the window lost focus): keys go up, presses on controls
   // end without clicks, hold-to-act buttons hear their release.
   void release_all() { queue_event(EventKind::ReleaseAll); }
 
-  // This frame's state (the Input facade reads these).
+  // This frame's state (the Input facade reads these). A key pressed during the frame
+  // counts as held for the whole frame, even if it went up again before the frame began:
+  // a quick tap is never lost.
   bool key_held(Key key) const;
   bool key_pressed(Key key) const { return key < Key::Count && pressed_.test(index(key)); }
   // "Horizontal" or "Vertical"; throws std::invalid_argument for another name.
@@ -147,9 +155,10 @@ class InputModule final : public EngineModule {
   void apply(const Event& event);
   void set_key(KeySource source, Key key, bool down);
   void pointer_event(const Event& event);
-  void script_press(const std::string& path);
+  void script_press(const std::string& path, size_t control);
   void script_release(const std::string& path);
   void mark_if_pressed(Key key, bool was_held);
+  bool held_now(Key key) const;
   Touch* find_touch(int id);
 
   Engine& engine_;
@@ -168,7 +177,8 @@ class InputModule final : public EngineModule {
   Vec2 scripted_axes_{0.0f};
   std::unordered_map<std::string, int> script_fingers_;  // control path -> touch id
   int next_script_finger_ = kFirstScriptTouchId;
-  std::vector<std::string> script_problems_;
+  std::vector<ScriptProblem> script_problems_;
+  size_t script_controls_ = 0;
   Vec2 pointer_position_{0.0f};
   bool cursor_locked_ = false;
   EventObserver observer_;

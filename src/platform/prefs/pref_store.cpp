@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -59,6 +60,13 @@ struct OpenError {
   Failure failure;
   std::string reason;
 };
+
+bool is_newer_version(const std::string& user_version) {
+  long long version = 0;
+  const char* end = user_version.data() + user_version.size();
+  const auto [last, error] = std::from_chars(user_version.data(), end, version);
+  return error == std::errc() && last == end && version > kSchemaVersion;
+}
 
 struct Connection {
   sqlite3* db = nullptr;
@@ -195,6 +203,13 @@ std::optional<OpenError> open_connection(const std::string& location, bool in_me
   if (auto error = query_text(connection.db, "SELECT count(*) FROM sqlite_schema", object_count)) return error;
 
   const bool fresh = application_id == "0" && user_version == "0" && object_count == "0";
+  // A newer version of the game wrote this store: its progress is not broken, only
+  // unknown to us, so it is left as it is and the caller is told.
+  if (application_id == std::to_string(kApplicationId) && is_newer_version(user_version)) {
+    return OpenError{Failure::Fatal, "written by a newer version of the game (schema version " + user_version +
+                                         ", this version reads " + std::to_string(kSchemaVersion) +
+                                         "); it is left untouched"};
+  }
   if (!fresh && (application_id != std::to_string(kApplicationId) || user_version != std::to_string(kSchemaVersion))) {
     return OpenError{Failure::Unreadable, "wrong schema: application_id " + application_id + ", user_version " +
                                               user_version + ", expected " + std::to_string(kApplicationId) + " and " +

@@ -65,7 +65,11 @@ template <int N>
 inline void read_floats(float* out, const Json& j, LoadContext& c, const char* expected) {
   if (!j.is_array() || j.size() != N) c.fail(expected);
   for (int i = 0; i < N; ++i) {
-    if (!j[i].is_number()) c.fail(expected);
+    if (!j[i].is_number()) {
+      // Named at the entry, so the message says which one is not a number.
+      c.push_place(std::to_string(i));
+      c.fail(std::string("a number here (") + expected + ")");
+    }
     out[i] = j[i].get<float>();
   }
 }

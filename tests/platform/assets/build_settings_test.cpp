@@ -75,6 +75,11 @@ TEST(BuildSettings, BadFilesNameTheFileThePlaceAndWhatWasExpected) {
       {R"({"scenes": []})", "/scenes", "a list of scene files"},
       {R"({"scenes": "menu.json"})", "/scenes", "a list of scene files"},
       {R"({"scenes": ["menu.json", 4]})", "/scenes/1", "a scene file name"},
+      // Scene paths stay inside the assets folder, as the files scenes name do.
+      {R"({"scenes": ["menu.json", "../../etc/passwd"]})", "/scenes/1", "a scene file inside the assets folder"},
+      {R"({"scenes": ["scenes/../../x.json"]})", "/scenes/0", "inside the assets folder"},
+      {R"({"scenes": ["/etc/passwd"]})", "/scenes/0", "inside the assets folder"},
+      {R"({"scenes": [""]})", "/scenes/0", "inside the assets folder"},
       {R"({"scenes": ["m.json"], "settings": []})", "/settings", "expected an object"},
       {R"({"scenes": ["m.json"], "settings": {"app_version": 14}})", "/settings/app_version", "expected a string"},
       {R"({"scenes": ["m.json"], "settings": {"ads": "x"}})", "/settings/ads", "an object of ad identifiers"},

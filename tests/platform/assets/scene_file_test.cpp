@@ -119,6 +119,8 @@ TEST_F(SceneFile, BadFilesAreRejectedWithTheFileThePlaceAndWhatWasExpected) {
       {"bad_template_reference.json", "/objects/0/components/0/spawn", "\"#Missing\" resolves to no object"},
       {"bad_component_reference.json", "/objects/1/components/0/marker",
        "\"World/Plain\" is not an object with the component this field needs"},
+      // Object 63 of a chain of children, one a line, is the 129th list or object.
+      {"bad_nested.json", "line 65, column 1", "nested more than 128 levels deep"},
   };
   Scene& scene = world.scene();
   GameObject& keeper = world.object("Keeper");
@@ -171,7 +173,9 @@ TEST_F(SceneFile, EveryValueIsChecked) {
       {R"({"format": 1, "objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position",
        "a list of 3 numbers"},
       {R"({"format": 1, "objects": [{"name": "A", "rotation": [1, "2", 3]}]})", "/objects/0/rotation",
-       "a list of 3 numbers"},
+       "a list of 3 numbers, found a list of 3 whose entry 1 is the string \"2\""},
+      {R"({"format": 1, "objects": [{"name": "A", "position": [1, 2, null]}]})", "/objects/0/position",
+       "whose entry 2 is null"},
       {R"({"format": 1, "objects": [{"name": "A", "children": {}}]})", "/objects/0/children", "a list of objects"},
       {R"({"format": 1, "objects": [{"name": "A", "components": [{}]}]})", "/objects/0/components/0/type", "type name"},
       {R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderProbe", "enabled": "no"}]}]})",
@@ -184,6 +188,8 @@ TEST_F(SceneFile, EveryValueIsChecked) {
        "/objects/0/components/0/label", "a string"},
       {R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderProbe", "offset": [1, 2]}]}]})",
        "/objects/0/components/0/offset", "a list of 3 numbers"},
+      {R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderProbe", "offset": [1, 2, "3"]}]}]})",
+       "/objects/0/components/0/offset/2", "a number here (a list of 3 numbers)"},
       {R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderProbe", "tint": [1, 2]}]}]})",
        "/objects/0/components/0/tint", "colour"},
       {R"({"format": 1, "objects": [{"name": "A", "components": [{"type": "LoaderProbe", "target": 5}]}]})",
@@ -219,6 +225,39 @@ TEST_F(SceneFile, EveryValueIsChecked) {
     EXPECT_EQ(world.scene().object_count(), objects);
     EXPECT_TRUE(world.scene().templates().empty());
   }
+}
+
+// Every reader walks a document by recursion: a file nested thousands deep is refused
+// before any of them runs, and a deep but reasonable one still loads.
+TEST_F(SceneFile, NestingIsRefusedPastItsLimitInsteadOfOverflowingTheStack) {
+  auto chain = [](int levels) {
+    std::string text = R"({"format": 1, "objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+  };
+  try {
+    world.load_text(chain(20000), "deep.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const AssetError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("deep.json"));
+    EXPECT_EQ(e.place(), "line 1, column 1728") << "the 129th opening bracket";
+    EXPECT_THAT(e.what(), HasSubstr("more than 128 levels deep"));
+  }
+  // 63 objects deep is 128 levels: the deepest allowed.
+  const std::vector<GameObject*> roots = world.load_text(chain(63), "deep.json");
+  ASSERT_EQ(roots.size(), 1u);
+  std::string deepest = "N";
+  for (int i = 1; i < 62; ++i) deepest += "/N";
+  EXPECT_NE(roots[0]->find(deepest), nullptr) << "the 63rd object is there";
+  EXPECT_THROW(world.load_text(chain(64), "deep.json"), AssetError);
+
+  // Brackets inside strings, an escaped quote among them, are text, not nesting.
+  const std::string brackets(300, '[');
+  const std::vector<GameObject*> text = world.load_text(
+      R"({"format": 1, "objects": [{"name": "T", "tag": "\"{)" + brackets + R"(\"{"}]})", "strings.json");
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0]->tag(), "\"{" + brackets + "\"{");
 }
 
 TEST_F(SceneFile, FilesNamedByTheSceneStayInsideTheAssetsFolder) {

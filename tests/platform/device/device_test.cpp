@@ -1,8 +1,14 @@
 #include "platform/device/device.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace colony {
@@ -63,6 +69,53 @@ TEST_F(DeviceTest, PassesTheWholeAddressAsOneArgument) {
 TEST_F(DeviceTest, ReportsWhetherTheOpenerStarted) {
   device_.set_spawn_hook([](const std::vector<std::string>&) { return false; });
   EXPECT_FALSE(device_.open_link("https://example.com"));
+}
+
+// Every way a link can fail leaves a sentence for the player; a link that opens, none.
+TEST_F(DeviceTest, ALinkThatCannotBeOpenedIsToldToThePlayer) {
+  device_.take_link_failures();
+  EXPECT_TRUE(device_.open_link("https://example.com"));
+  EXPECT_TRUE(device_.take_link_failures().empty());
+
+  EXPECT_FALSE(device_.open_link("file:///etc/passwd"));
+  device_.set_spawn_hook([](const std::vector<std::string>&) { return false; });
+  EXPECT_FALSE(device_.open_link("https://example.com"));
+  const std::vector<std::string> failures = device_.take_link_failures();
+  ASSERT_EQ(failures.size(), 2u);
+  for (const std::string& f : failures) EXPECT_EQ(f.rfind("The link could not be opened", 0), 0u) << f;
+  EXPECT_TRUE(device_.take_link_failures().empty()) << "each is told once";
+}
+
+// The real opener: missing from the machine, or there and finding no browser.
+TEST_F(DeviceTest, AMissingOrFailingOpenerIsReported) {
+  device_.set_spawn_hook(nullptr);
+  device_.take_link_failures();
+  const char* saved = std::getenv("PATH");
+  const std::string saved_path = saved ? saved : "";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("colony_opener_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+
+  setenv("PATH", folder.c_str(), 1);  // no xdg-open anywhere
+  EXPECT_FALSE(device_.open_link("https://example.com"));
+  std::vector<std::string> failures = device_.take_link_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("xdg-open is not installed"), std::string::npos) << failures[0];
+
+  {
+    std::ofstream opener(folder / "xdg-open");
+    opener << "#!/bin/sh\nexit 3\n";
+  }
+  std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+  EXPECT_TRUE(device_.open_link("https://example.com"));
+  for (int i = 0; i < 200 && failures.size() <= 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (std::string& f : device_.take_link_failures()) failures.push_back(std::move(f));
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(failures.size(), 2u) << "the opener's failure comes in when it exits";
+  EXPECT_NE(failures[1].find("no web browser is set up"), std::string::npos) << failures[1];
 }
 
 TEST_F(DeviceTest, ReachabilityOverrideWins) {

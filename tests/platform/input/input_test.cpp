@@ -121,6 +121,20 @@ TEST_F(InputLayer, KeyboardAndControllerAddToTheJoystickClamped) {
   EXPECT_THROW(Input::axis("Jump"), std::invalid_argument);
 }
 
+// Input scripts hold each axis at a value until they change it.
+TEST_F(InputLayer, ScriptedAxesHoldTheirValues) {
+  input().scripted_axis("Horizontal", -0.5f);
+  input().scripted_axis("Vertical", 0.25f);
+  frame();
+  EXPECT_EQ(axes(), Vec2(-0.5f, 0.25f));
+  frame();
+  EXPECT_EQ(axes(), Vec2(-0.5f, 0.25f));
+  input().scripted_axis("Horizontal", 0.0f);
+  frame();
+  EXPECT_EQ(axes(), Vec2(0.0f, 0.25f));
+  EXPECT_THROW(input().scripted_axis("Sideways", 1.0f), std::invalid_argument);
+}
+
 TEST_F(InputLayer, AHiddenJoystickSilencesEveryAxis) {
   world.load_text(hud_scene());
   GameObject& stick = *world.scene().find("Hud/Stick");
@@ -165,6 +179,9 @@ TEST_F(InputLayer, AKeyIsPressedOnlyInTheFrameItWentDown) {
   frame();
   EXPECT_FALSE(Input::key_held(Key::Escape));
   EXPECT_TRUE(Input::key_pressed(Key::Space));
+  EXPECT_TRUE(Input::key_held(Key::Space)) << "held for the frame it was pressed in";
+  frame();
+  EXPECT_FALSE(Input::key_pressed(Key::Space));
   EXPECT_FALSE(Input::key_held(Key::Space));
   input().controller_button(ControllerButton::Start, true);
   frame();
@@ -194,6 +211,7 @@ TEST_F(InputLayer, OnScreenKeyButtonsHoldTheirKeyWhileTouched) {
   input().touch_down(4, {1150, 50});
   frame();
   EXPECT_TRUE(Input::key_held(Key::Space));
+  frame();
   world.scene().find("Hud/Drop")->set_active(false);
   EXPECT_FALSE(Input::key_held(Key::Space)) << "hiding the button lets go of its key";
 }
@@ -210,16 +228,20 @@ TEST_F(InputLayer, ScriptedFingersPressControlsAtTheirCentre) {
   frame();
   EXPECT_FALSE(Input::key_held(Key::LeftShift));
   EXPECT_TRUE(Input::key_pressed(Key::Space)) << "a click is a press and release in one frame";
+  EXPECT_TRUE(Input::key_held(Key::Space)) << "and the press counts for that frame";
+  frame();
   EXPECT_FALSE(Input::key_held(Key::Space));
 
   world.scene().find("Hud/Drop")->set_active(false);
   input().press_control("Hud/Nowhere");
   input().click_control("Hud/Drop");
   frame();
-  const std::vector<std::string> problems = input().take_script_problems();
+  const std::vector<InputModule::ScriptProblem> problems = input().take_script_problems();
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(problems[0], "Hud/Nowhere: no such object");
-  EXPECT_EQ(problems[1], "Hud/Drop: not shown");
+  EXPECT_EQ(problems[0].text, "Hud/Nowhere: no such object");
+  EXPECT_EQ(problems[0].control, 0u);
+  EXPECT_EQ(problems[1].text, "Hud/Drop: not shown");
+  EXPECT_EQ(problems[1].control, 1u);
   EXPECT_TRUE(input().take_script_problems().empty());
 }
 

@@ -36,8 +36,9 @@ class DemoSceneTest : public ::testing::Test {
   // Runs the demo for `seconds` and keeps the walker's trace.
   void run(const std::string& seconds) {
     assets = make_temp_folder("colony-locomotion-demo");
-    // The demo is build index 0 of its own build list.
-    write_file(assets + "/build.json", nlohmann::json{{"scenes", {kDemo}}}.dump());
+    // The demo is build index 0 of its own build list; scenes live inside the assets folder.
+    std::filesystem::copy_file(kDemo, assets + "/locomotion_demo.json");
+    write_file(assets + "/build.json", nlohmann::json{{"scenes", {"locomotion_demo.json"}}}.dump());
     result = run_colony({"--headless", "--assets", assets, "--seconds", seconds, "--trace", "-"});
     std::istringstream lines(result.out);
     std::string line;

@@ -259,7 +259,6 @@ TEST_F(PrefStoreFile, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
                                                                    b[19] = 1;
                                                                    b[68] ^= 0x5a;
                                                                  })},
-      {"newer schema version", damaged_store(scratch, [](std::vector<char>& b) { b[63] = 9; })},
       {"damaged table page", damaged_store(scratch,
                                            [](std::vector<char>& b) {
                                              for (size_t i = 4096 + 8; i < 4096 + 400 && i < b.size(); ++i)
@@ -287,6 +286,24 @@ TEST_F(PrefStoreFile, UnreadableFileIsMovedAsideAndAFreshStoreStarts) {
     EXPECT_EQ(PrefStore::open(path)->get_int("Lvl"), 2);
     EXPECT_EQ(broken_copies(folder.path()).size(), 1u);
   }
+}
+
+// A newer game keeps the player's progress in it: refused and left as it was, never
+// moved aside as broken.
+TEST_F(PrefStoreFile, StoreOfANewerVersionIsRefusedAndLeftUntouched) {
+  const auto scratch = folder_.path() / "scratch" / "prefs.sqlite";
+  const std::vector<char> newer = damaged_store(scratch, [](std::vector<char>& b) { b[63] = 2; });
+  write_bytes(store_path(), newer);
+  try {
+    PrefStore::open(store_path());
+    FAIL() << "a store of schema version 2 was opened";
+  } catch (const PrefStoreError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find(store_path().string()), std::string::npos) << message;
+    EXPECT_NE(message.find("newer version"), std::string::npos) << message;
+  }
+  EXPECT_EQ(read_bytes(store_path()), newer);
+  EXPECT_TRUE(broken_copies(folder_.path()).empty());
 }
 
 TEST_F(PrefStoreFile, SecondBrokenFileDoesNotReplaceTheFirst) {
