@@ -106,6 +106,7 @@ void* RoutinePromise::operator new(std::size_t size) {
 }
 
 void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
+  static_cast<void>(size);  // the sanitizer build does not pool frames
 #ifndef __SANITIZE_ADDRESS__
   const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
   if (cls < kFrameClasses) {
@@ -115,7 +116,8 @@ void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
     return;
   }
 #endif
-  ::operator delete(frame, size);
+  // Unsized: clang leaves sized deallocation off by default.
+  ::operator delete(frame);
 }
 
 RoutinePromise::~RoutinePromise() {
