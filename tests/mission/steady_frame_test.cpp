@@ -20,6 +20,10 @@
 #include "platform/input/input_module.h"
 #include "support/test_world.h"
 
+// The address sanitizer brings its own allocator, which is not counted: these tests exist
+// only in the ordinary builds.
+#ifndef __SANITIZE_ADDRESS__
+
 namespace {
 
 std::atomic<bool> counting{false};
@@ -28,8 +32,6 @@ std::atomic<long> allocations{0};
 }  // namespace
 
 // Counts allocations while `counting` is set; the rest of the program is unaffected.
-// The address sanitizer brings its own allocator, so there nothing is counted.
-#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -40,7 +42,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace colony::test {
 namespace {
@@ -91,9 +92,6 @@ std::string count_frames(TestWorld& world, int frames, long& failing) {
 }
 
 TEST(SteadyFrame, LevelZeroAllocatesNothingAfterItsFirstSecond) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the sanitizer's allocator is not counted";
-#endif
   TestWorld world(shipped_assets());
   prefs::Lvl.set(0);
   world.engine().load_scene(Playscreen::kGameScene);
@@ -136,9 +134,6 @@ class Searcher : public Component {
 };
 
 TEST(SteadyFrame, TheEnginesOwnFrameAllocatesNothing) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the sanitizer's allocator is not counted";
-#endif
   TestWorld world;
   Scene& scene = world.scene();
   GameObject& camera = world.object("Camera");
@@ -157,3 +152,5 @@ TEST(SteadyFrame, TheEnginesOwnFrameAllocatesNothing) {
 
 }  // namespace
 }  // namespace colony::test
+
+#endif  // __SANITIZE_ADDRESS__
