@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -551,7 +552,9 @@ bool Desktop::write_screenshot(const std::string& path) {
 int Desktop::run(Engine& engine) {
   render::Renderer renderer;
   gl_description_ = renderer.gl_description();
-  log::info("drawing with " + gl_description_);
+  renderer.set_render_scale(float(options_.render_scale.value_or(render::default_render_scale(gl_description_))));
+  log::info("drawing with " + gl_description_ + ", the world at " +
+            std::to_string(int(std::lround(renderer.render_scale() * 100))) + "% of the window's resolution");
   InputModule* input = engine.module<InputModule>();
   if (!input) throw std::runtime_error("the engine has no input layer");
   device().set_vibrate_hook([this] {

@@ -111,6 +111,10 @@ static int run(int argc, char** argv) {
   app.add_option("--screenshot", options.screenshot_path, "Write a PNG screenshot (desktop)");
   app.add_option("--at", options.screenshot_at, "Game time in seconds of the --screenshot, then exit")
       ->check(finite_number(0.0, 1e9, false));
+  app.add_option("--render-scale", options.render_scale,
+                 "Draw the world at this fraction of the window's resolution and scale it up, the UI at full "
+                 "resolution (desktop; default 1, or 0.75 on a software renderer)")
+      ->check(finite_number(0.25, 1.0, false));
   app.add_option("--width", options.width, "Window or headless screen width")->check(CLI::Range(64, 8192));
   app.add_option("--height", options.height, "Window or headless screen height")->check(CLI::Range(64, 8192));
   try {

@@ -24,6 +24,9 @@ struct ProgramOptions {
   std::optional<double> soak_minutes;  // random play for this many minutes of game time
   std::string screenshot_path;
   std::optional<double> screenshot_at;
+  // Desktop: the world's resolution as a fraction of the window's; none: chosen for the
+  // device (render::default_render_scale).
+  std::optional<double> render_scale;
   int width = 1280;
   int height = 720;
 };

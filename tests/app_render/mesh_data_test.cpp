@@ -47,7 +47,7 @@ void check_unit_mesh(const UnitMeshCase& c, const MeshData& mesh) {
 
 TEST_P(UnitMeshTest, HasTheAgreedSizeAndOutwardFacesAtEveryDetail) {
   const UnitMeshCase& c = GetParam();
-  for (MeshDetail detail : {MeshDetail::Low, MeshDetail::Medium, MeshDetail::High}) {
+  for (MeshDetail detail : {MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High}) {
     SCOPED_TRACE("detail " + std::to_string(int(detail)));
     check_unit_mesh(c, make_unit_mesh(c.kind, detail));
   }
@@ -128,7 +128,8 @@ TEST(HeightFieldMesh, TilesCoverEveryTriangleOnceWithinTheirBounds) {
     }
     EXPECT_NEAR(tile.least_up, least_up, 1e-5f) << "tile " << t;
   }
-  EXPECT_EQ(next, mesh.indices.size());
+  // The coarser levels of the whole tiles follow.
+  EXPECT_EQ(next, tiles[0].level_first[1]);
   EXPECT_FLOAT_EQ(tiles[0].least_up, 1);
   EXPECT_LT(tiles[1].least_up, 0.9f);
   EXPECT_NEAR(tiles[5].high.y, 1.08f, 1e-4f);  // its highest point is 9 x 0.12

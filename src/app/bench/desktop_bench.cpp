@@ -8,6 +8,9 @@
 //                hilly ground under a HUD.
 // Needs a display: run it by hand under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/src/app/colony_desktop_bench
+// Level0Frame and DesktopFrame run twice: full_scale:0 draws the world at the render scale
+// the desktop program picks for this device (render::default_render_scale, the
+// render_scale counter), full_scale:1 at the window's own resolution.
 // The median and 95th percentile of each run's frames are its counters (Level0Frame adds
 // its median over the empty frame's); the label names the OpenGL renderer.
 #include <benchmark/benchmark.h>
@@ -194,8 +197,10 @@ double empty_median_ms = 0;  // from EmptyFrame, which runs first
 // runs first in each frame, timed with it.
 template <typename BeforeStep>
 void time_frames(benchmark::State& state, render::Window& window, Engine& engine, int warm_up_frames,
-                 BeforeStep before_step) {
+                 BeforeStep before_step, bool full_scale = false) {
   render::Renderer renderer;
+  // As the desktop program draws on this device, unless the frame is timed at full scale.
+  renderer.set_render_scale(full_scale ? 1.0f : render::default_render_scale(renderer.gl_description()));
   SceneRenderer scene_renderer;
   render::RenderFrame frame;
   std::vector<SDL_Event> events;
@@ -219,6 +224,7 @@ void time_frames(benchmark::State& state, render::Window& window, Engine& engine
     times.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   times.report(state, renderer.gl_description());
+  state.counters["render_scale"] = renderer.render_scale();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -244,6 +250,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Level0Frame(benchmark::State& state) {
+  const bool full_scale = state.range(0) != 0;
   std::string error;
   render::Window* window = shared_window(&error);
   if (!window) {
@@ -260,12 +267,20 @@ void BM_Level0Frame(benchmark::State& state) {
   engine.prefs().set_int("Lvl", 0);
   engine.load_scene(1);
   // Three seconds in, as the level's screenshot is taken: the player has landed.
-  time_frames(state, *window, engine, 180, [](int) {});
+  time_frames(
+      state, *window, engine, 180, [](int) {}, full_scale);
   if (empty_median_ms > 0) state.counters["per_empty"] = state.counters["median_ms"] / empty_median_ms;
 }
-BENCHMARK(BM_Level0Frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Level0Frame)
+    ->ArgName("full_scale")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DesktopFrame(benchmark::State& state) {
+  const bool full_scale = state.range(0) != 0;
   std::string error;
   render::Window* window = shared_window(&error);
   if (!window) {
@@ -290,20 +305,29 @@ void BM_DesktopFrame(benchmark::State& state) {
     ants.reserve(kCreatures);
     for (int i = 0; i < kCreatures; ++i) ants.push_back(engine.scene().find("Ant" + std::to_string(i)));
     // The creatures walk in circles, as the game's code would move them.
-    time_frames(state, *window, engine, 0, [&](int index) {
-      const float time = static_cast<float>(index) / 60.0f;
-      for (int i = 0; i < kCreatures; ++i) {
-        const float angle = time * 0.4f + static_cast<float>(i) * 2 * kPi / kCreatures;
-        const float ring = 4.0f + static_cast<float>(i % 4) * 4.0f;
-        GameObject* ant = ants[static_cast<size_t>(i)];
-        ant->transform().set_position(Vec3(std::cos(angle) * ring, 0, std::sin(angle) * ring));
-        ant->transform().set_rotation(look_rotation(Vec3(-std::sin(angle), 0, std::cos(angle))));
-      }
-    });
+    time_frames(
+        state, *window, engine, 0,
+        [&](int index) {
+          const float time = static_cast<float>(index) / 60.0f;
+          for (int i = 0; i < kCreatures; ++i) {
+            const float angle = time * 0.4f + static_cast<float>(i) * 2 * kPi / kCreatures;
+            const float ring = 4.0f + static_cast<float>(i % 4) * 4.0f;
+            GameObject* ant = ants[static_cast<size_t>(i)];
+            ant->transform().set_position(Vec3(std::cos(angle) * ring, 0, std::sin(angle) * ring));
+            ant->transform().set_rotation(look_rotation(Vec3(-std::sin(angle), 0, std::cos(angle))));
+          }
+        },
+        full_scale);
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_DesktopFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DesktopFrame)
+    ->ArgName("full_scale")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace colony

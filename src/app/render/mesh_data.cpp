@@ -16,6 +16,8 @@ struct Tessellation {
 
 Tessellation tessellation(MeshDetail detail) {
   switch (detail) {
+    case MeshDetail::Tiny:
+      return {8, 4};
     case MeshDetail::Low:
       return {8, 6};
     case MeshDetail::Medium:
@@ -116,6 +118,69 @@ MeshData make_cylinder(Tessellation t) {
   return mesh;
 }
 
+// The coarser levels of every whole tile, after the full-detail triangles.
+void add_coarse_levels(const HeightField& field, MeshData& out, std::vector<HeightFieldTile>& tiles) {
+  const int columns = field.columns, rows = field.rows;
+  auto index = [&](int c, int r) { return std::uint32_t(r * columns + c); };
+  auto height = [&](int c, int r) { return out.vertices[index(c, r)].position.y; };
+  auto add_upward = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const glm::vec3 pa = out.vertices[a].position;
+    if (glm::cross(out.vertices[b].position - pa, out.vertices[c].position - pa).y < 0) std::swap(b, c);
+    out.indices.insert(out.indices.end(), {a, b, c});
+  };
+  for (HeightFieldTile& tile : tiles) {
+    tile.level_first[0] = tile.first_index;
+    tile.level_count[0] = tile.index_count;
+    tile.level_error[0] = 0;
+  }
+  for (int level = 1; level < kHeightFieldLevels; ++level) {
+    const int step = 1 << level, half = step / 2;
+    for (HeightFieldTile& tile : tiles) {
+      const int c0 = tile.column * kHeightFieldTileCells, r0 = tile.row * kHeightFieldTileCells;
+      const int c_end = std::min(c0 + kHeightFieldTileCells, columns - 1);
+      const int r_end = std::min(r0 + kHeightFieldTileCells, rows - 1);
+      if (c_end - c0 != kHeightFieldTileCells || r_end - r0 != kHeightFieldTileCells) continue;
+      tile.levels = level + 1;
+      tile.level_first[std::size_t(level)] = std::uint32_t(out.indices.size());
+      float error = 0;
+      for (int r = r0; r < r_end; r += step) {
+        for (int c = c0; c < c_end; c += step) {
+          const std::uint32_t a = index(c, r), b = index(c + step, r), d = index(c, r + step),
+                              e = index(c + step, r + step);
+          add_upward(a, b, e);
+          add_upward(a, e, d);
+          // The same split as the full-detail cells: along the diagonal from (c, r).
+          const float ha = height(c, r), hb = height(c + step, r), hd = height(c, r + step),
+                      he = height(c + step, r + step);
+          for (int v = 0; v <= step; ++v) {
+            for (int u = 0; u <= step; ++u) {
+              const float fu = float(u) / float(step), fv = float(v) / float(step);
+              const float h = fu >= fv ? ha + fu * (hb - ha) + fv * (he - hb) : ha + fv * (hd - ha) + fu * (he - hd);
+              error = std::max(error, std::abs(height(c + u, r + v) - h));
+            }
+          }
+        }
+      }
+      // A neighbour one level finer has a vertex halfway along each of this level's edges
+      // on the shared side: a triangle standing on the edge through it fills the gap, in
+      // both windings, as it is seen from either side.
+      auto close_side = [&](int c, int r, int dc, int dr) {
+        for (int k = 0; k < kHeightFieldTileCells; k += step) {
+          const std::uint32_t a = index(c + dc * k, r + dr * k), m = index(c + dc * (k + half), r + dr * (k + half)),
+                              b = index(c + dc * (k + step), r + dr * (k + step));
+          out.indices.insert(out.indices.end(), {a, m, b, a, b, m});
+        }
+      };
+      if (r0 > 0) close_side(c0, r0, 1, 0);
+      if (r_end < rows - 1) close_side(c0, r_end, 1, 0);
+      if (c0 > 0) close_side(c0, r0, 0, 1);
+      if (c_end < columns - 1) close_side(c_end, r0, 0, 1);
+      tile.level_count[std::size_t(level)] = std::uint32_t(out.indices.size()) - tile.level_first[std::size_t(level)];
+      tile.level_error[std::size_t(level)] = error;
+    }
+  }
+}
+
 MeshData make_plane() {
   MeshData mesh;
   const glm::vec3 up(0, 1, 0);
@@ -188,6 +253,8 @@ bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string
   for (int tile_r = 0; tile_r + 1 < rows; tile_r += kHeightFieldTileCells) {
     for (int tile_c = 0; tile_c + 1 < columns; tile_c += kHeightFieldTileCells) {
       HeightFieldTile tile;
+      tile.column = tile_c / kHeightFieldTileCells;
+      tile.row = tile_r / kHeightFieldTileCells;
       tile.first_index = std::uint32_t(out.indices.size());
       tile.low = glm::vec3(std::numeric_limits<float>::max());
       tile.high = -tile.low;
@@ -218,6 +285,7 @@ bool make_height_field_mesh(const HeightField& field, MeshData& out, std::string
         if (length > 0) tile.least_up = std::min(tile.least_up, face.y / length);
       }
     }
+    add_coarse_levels(field, out, *tiles);
   }
   return true;
 }

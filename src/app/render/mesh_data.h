@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,11 +23,15 @@ struct MeshData {
 };
 
 // Round meshes come in levels of detail for things that cover few pixels; boxes and planes
-// are the same at every level.
-enum class MeshDetail { Low, Medium, High };
-inline constexpr int kMeshDetailLevels = 3;
+// are the same at every level. Tiny is for things a few pixels across, such as a far
+// creature's joints.
+enum class MeshDetail { Tiny, Low, Medium, High };
+inline constexpr int kMeshDetailLevels = 4;
 
 MeshData make_unit_mesh(MeshKind kind, MeshDetail detail = MeshDetail::High);
+
+// Levels of detail of a whole tile: level n takes every 2^n-th row and column of vertices.
+inline constexpr int kHeightFieldLevels = 3;
 
 // A square of a height field's cells, so that what is out of sight can be left undrawn: its
 // triangles are the mesh's indices [first_index, first_index + index_count).
@@ -34,6 +39,15 @@ struct HeightFieldTile {
   std::uint32_t first_index = 0, index_count = 0;
   glm::vec3 low{0}, high{0};  // world-space bounds
   float least_up = 1;         // the smallest y of its faces' normals: 1 when flat
+  int column = 0, row = 0;    // its place among the tiles
+  // The levels it has: a whole tile all of them, a part tile at the field's edge only the
+  // first. Level 0 is [first_index, first_index + index_count); a coarser one also holds
+  // triangles standing on its sides shared with other tiles, which close the gap to a
+  // neighbour one level finer. `level_error` is the most the full-detail heights lie off
+  // that level's surface.
+  int levels = 1;
+  std::array<std::uint32_t, kHeightFieldLevels> level_first{}, level_count{};
+  std::array<float, kHeightFieldLevels> level_error{};
 };
 inline constexpr int kHeightFieldTileCells = 8;  // cells along each side of a tile
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -42,12 +43,18 @@ constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsu
                                 MeshKind::Plane};
 // Radius of the sphere around each unit mesh, in kMeshKinds order.
 constexpr std::array kMeshRadius{0.867f, 0.5f, 1.0f, 1.119f, 7.072f};
-constexpr std::array kDetails{MeshDetail::Low, MeshDetail::Medium, MeshDetail::High};
-// On-screen radius in pixels (main pass) or shadow-map texels (shadow pass) from which a
-// round mesh is drawn at medium and at high detail.
-constexpr float kMediumFromPixels = 12, kHighFromPixels = 60;
-constexpr float kMediumFromTexels = 6, kHighFromTexels = 24;
+constexpr std::array kDetails{MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High};
+// On-screen radius of a round mesh's cross-section in pixels (main pass) or shadow-map
+// texels (shadow pass) from which it is drawn at low, medium and high detail: the
+// segments around it are what makes its outline round.
+constexpr std::array kDetailFromPixels{3.0f, 12.0f, 60.0f};
+constexpr std::array kDetailFromTexels{2.0f, 6.0f, 24.0f};
 constexpr float kSmallestCasterTexels = 0.75f;
+// A ground tile is drawn at the coarsest level whose surface lies within this many pixels
+// of the full one on screen.
+constexpr float kGroundErrorPixels = 0.5f;
+// What a software rasteriser draws the world at: as many pixels shaded as a GPU's 1.
+constexpr float kSoftwareRenderScale = 0.75f;
 // Below this alpha a surface is faded: drawn through a screen door.
 constexpr float kOpaque = 0.999f;
 
@@ -75,17 +82,28 @@ uniform mat4 u_shadow_lookup;  // world to shadow-map texture coordinates and de
 uniform float u_shadow_normal_offset;
 out vec3 v_world;
 out vec3 v_normal;
-out vec4 v_color;
+// One colour per instance: flat, so nothing is interpolated for it.
+flat out vec4 v_color;
+#ifndef UNSHADOWED
 out vec3 v_shadow;
+#endif
 void main() {
+#ifdef GROUND
+  // A ground's vertices are in the world already: no instance transform to fetch or apply.
+  vec4 world = vec4(a_position, 1.0);
+  v_normal = a_normal;
+#else
   vec4 world = i_model * vec4(a_position, 1.0);
-  v_world = world.xyz;
   v_normal = i_normal * a_normal;
+#endif
+  v_world = world.xyz;
   v_color = i_color;
+#ifndef UNSHADOWED
   // Looking the shadow up a little off the surface keeps lit faces free of acne.
   vec3 lookup = world.xyz + normalize(v_normal) * u_shadow_normal_offset;
   // The light's projection is orthographic: no divide, and exact when interpolated.
   v_shadow = (u_shadow_lookup * vec4(lookup, 1.0)).xyz;
+#endif
   gl_Position = u_view_projection * world;
 }
 )";
@@ -95,8 +113,10 @@ void main() {
 constexpr const char* kLitFragment = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
-in vec4 v_color;
+flat in vec4 v_color;
+#ifndef UNSHADOWED
 in vec3 v_shadow;
+#endif
 uniform sampler2DShadow u_shadow_map;
 uniform float u_shadow_texel;
 uniform vec2 u_shadow_bias;  // depth bias facing the light, and added edge on
@@ -112,7 +132,7 @@ out vec4 o_color;
 float lit_fraction(float facing, float eye_distance) {
 #ifdef UNSHADOWED
   return 1.0;
-#endif
+#else
   vec3 p = v_shadow;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
   p.z -= u_shadow_bias.x + u_shadow_bias.y * (1.0 - facing);
@@ -123,6 +143,7 @@ float lit_fraction(float facing, float eye_distance) {
   // Fade out with distance rather than stop at a line.
   float fade = clamp((eye_distance - u_shadow_fade.x) * u_shadow_fade.y, 0.0, 1.0);
   return mix(sum, 1.0, fade * fade * (3.0 - 2.0 * fade));
+#endif
 }
 
 void main() {
@@ -157,7 +178,13 @@ constexpr const char* kShadowVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 2) in mat4 i_model;
 uniform mat4 u_light_view_projection;
-void main() { gl_Position = u_light_view_projection * i_model * vec4(a_position, 1.0); }
+void main() {
+#ifdef GROUND
+  gl_Position = u_light_view_projection * vec4(a_position, 1.0);
+#else
+  gl_Position = u_light_view_projection * i_model * vec4(a_position, 1.0);
+#endif
+}
 )";
 
 constexpr const char* kShadowFragment = R"(#version 330 core
@@ -447,9 +474,19 @@ ShadowFit fit_shadow(const Bounds& receivers, const Bounds& slice) {
 
 bool has_details(MeshKind kind) { return kind != MeshKind::Box && kind != MeshKind::Plane; }
 
-std::size_t detail_for(MeshKind kind, float size, float medium_from, float high_from) {
-  if (!has_details(kind) || size >= high_from) return std::size_t(MeshDetail::High);
-  return std::size_t(size >= medium_from ? MeshDetail::Medium : MeshDetail::Low);
+std::size_t detail_for(MeshKind kind, float size, const std::array<float, 3>& from) {
+  if (!has_details(kind)) return std::size_t(MeshDetail::High);
+  std::size_t detail = 0;
+  while (detail < from.size() && size >= from[detail]) ++detail;
+  return detail;
+}
+
+// The radius around a round mesh's axis (y for capsules and cylinders, the largest for a
+// sphere), in world units; a thin leg is low detail however long it is.
+float round_radius(const MeshInstance& mesh) {
+  const float x = glm::length(glm::vec3(mesh.model[0])), z = glm::length(glm::vec3(mesh.model[2]));
+  if (mesh.kind == MeshKind::Sphere) return 0.5f * std::max({x, glm::length(glm::vec3(mesh.model[1])), z});
+  return 0.5f * std::max(x, z);
 }
 
 struct Frustum {
@@ -493,7 +530,8 @@ struct Renderer::Impl {
 
   // lit_unshadowed: the same light without the shadow lookups, for ground no shadow can reach;
   // lit_faded: with the screen door, for what the camera looks through.
-  Program lit, lit_unshadowed, lit_faded, shadow, sky, flat;
+  // ground_*: the same for height fields, whose vertices are in world space.
+  Program lit, lit_unshadowed, lit_faded, shadow, ground_lit, ground_unshadowed, ground_faded, ground_shadow, sky, flat;
   std::array<std::array<GpuMesh, kDetails.size()>, kMeshKinds.size()> unit_meshes;
   PerMesh seen, seen_faded, casting;  // instances for the main pass and for the shadow pass
   std::vector<MeshInstance> creature_parts;
@@ -502,7 +540,7 @@ struct Renderer::Impl {
   struct Item {
     const MeshInstance* mesh;
     glm::vec3 centre, in_light;
-    float radius, distance;
+    float radius, round, distance;  // round: round_radius
     bool seen;
   };
   std::vector<Item> items;
@@ -510,6 +548,8 @@ struct Renderer::Impl {
   struct CachedField {
     GpuMesh mesh;
     std::vector<HeightFieldTile> tiles;
+    int tile_columns = 0;
+    std::vector<int> wanted, levels;  // this frame's level of each tile, before and after its neighbours
     bool valid = false;
     std::uint64_t last_frame = 0;
   };
@@ -524,6 +564,7 @@ struct Renderer::Impl {
     const CachedField* field;
     const HeightFieldTile* tile;
     Bounds in_light;
+    int level;
   };
   std::vector<TileInLight> field_casters, field_seen;
   // What casters cover across the light, and how near to it they come.
@@ -536,18 +577,34 @@ struct Renderer::Impl {
   ShadowFit fit;
 
   GLuint shadow_framebuffer = 0, shadow_texture = 0;
+  // The world at a render scale below 1: drawn here, then scaled up into the window.
+  float render_scale = 1;
+  GLuint scaled_framebuffer = 0, scaled_color = 0, scaled_depth = 0;
+  glm::ivec2 scaled_size{0};
+  GLuint target_framebuffer = 0;  // where the world is drawn this frame
   GLuint empty_vertex_array = 0;
   GLuint flat_vertex_array = 0, flat_buffer = 0;
   std::vector<FlatVertex> flat_vertices;
 
   Impl() {
-    lit.build(kLitVertex, kLitFragment, "lit");
-    const std::string version = "#version 330 core\n";
-    const std::string unshadowed = version + "#define UNSHADOWED 1\n" + (kLitFragment + version.size());
-    lit_unshadowed.build(kLitVertex, unshadowed.c_str(), "unshadowed lit");
-    const std::string faded = version + "#define SCREEN_DOOR 1\n" + (kLitFragment + version.size());
-    lit_faded.build(kLitVertex, faded.c_str(), "faded lit");
+    // The variants: the same sources with a definition after the version line.
+    auto with = [](const char* source, std::initializer_list<const char*> names) {
+      const std::string version = "#version 330 core\n";
+      std::string out = version;
+      for (const char* name : names) out += std::string("#define ") + name + " 1\n";
+      return out + (source + version.size());
+    };
+    auto build_lit = [&](Program& program, std::initializer_list<const char*> names, const char* name) {
+      program.build(with(kLitVertex, names).c_str(), with(kLitFragment, names).c_str(), name);
+    };
+    build_lit(lit, {}, "lit");
+    build_lit(lit_unshadowed, {"UNSHADOWED"}, "unshadowed lit");
+    build_lit(lit_faded, {"SCREEN_DOOR"}, "faded lit");
+    build_lit(ground_lit, {"GROUND"}, "ground lit");
+    build_lit(ground_unshadowed, {"GROUND", "UNSHADOWED"}, "unshadowed ground lit");
+    build_lit(ground_faded, {"GROUND", "SCREEN_DOOR"}, "faded ground lit");
     shadow.build(kShadowVertex, kShadowFragment, "shadow");
+    ground_shadow.build(with(kShadowVertex, {"GROUND"}).c_str(), kShadowFragment, "ground shadow");
     sky.build(kSkyVertex, kSkyFragment, "sky");
     flat.build(kFlatVertex, kFlatFragment, "flat");
     for (std::size_t k = 0; k < kMeshKinds.size(); ++k)
@@ -596,17 +653,52 @@ struct Renderer::Impl {
       for (GpuMesh& mesh : details)
         if (mesh.vertex_array) mesh.release();
     for (auto& [key, field] : fields) field.mesh.release();
+    release_scaled();
     glDeleteFramebuffers(1, &shadow_framebuffer);
     glDeleteTextures(1, &shadow_texture);
     glDeleteVertexArrays(1, &empty_vertex_array);
     glDeleteVertexArrays(1, &flat_vertex_array);
     glDeleteBuffers(1, &flat_buffer);
-    lit.release();
-    lit_unshadowed.release();
-    lit_faded.release();
-    shadow.release();
+    for (Program* program :
+         {&lit, &lit_unshadowed, &lit_faded, &shadow, &ground_lit, &ground_unshadowed, &ground_faded, &ground_shadow})
+      program->release();
     sky.release();
     flat.release();
+  }
+
+  void release_scaled() {
+    if (scaled_framebuffer) glDeleteFramebuffers(1, &scaled_framebuffer);
+    if (scaled_color) glDeleteRenderbuffers(1, &scaled_color);
+    if (scaled_depth) glDeleteRenderbuffers(1, &scaled_depth);
+    scaled_framebuffer = scaled_color = scaled_depth = 0;
+    scaled_size = glm::ivec2(0);
+  }
+
+  // The framebuffer for the world at `size`, made again when the size changes.
+  void use_scaled(glm::ivec2 size) {
+    if (size != scaled_size) {
+      release_scaled();
+      glGenRenderbuffers(1, &scaled_color);
+      glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+      glGenRenderbuffers(1, &scaled_depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glGenFramebuffers(1, &scaled_framebuffer);
+      glBindFramebuffer(GL_FRAMEBUFFER, scaled_framebuffer);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+      const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (status != GL_FRAMEBUFFER_COMPLETE) {
+        release_scaled();
+        throw std::runtime_error("renderer: the framebuffer for the scaled world is incomplete (status " +
+                                 std::to_string(status) + ")");
+      }
+      scaled_size = size;
+    }
+    target_framebuffer = scaled_framebuffer;
   }
 
   // Sorts every mesh and ground tile into the passes that can see it, at a detail that
@@ -628,8 +720,8 @@ struct Renderer::Impl {
       const float radius = kMeshRadius[kind] * scale;
       const glm::vec3 in_light(view.light_view * glm::vec4(centre, 1));
       if (view.shadowed.touches(centre, radius)) receivers.add(in_light, radius);
-      items.push_back(
-          {&mesh, centre, in_light, radius, glm::distance(centre, view.camera), view.frustum.touches(centre, radius)});
+      items.push_back({&mesh, centre, in_light, radius, round_radius(mesh), glm::distance(centre, view.camera),
+                       view.frustum.touches(centre, radius)});
     };
     for (const MeshInstance& mesh : frame.meshes) consider(mesh);
     for (const MeshInstance& part : creature_parts) consider(part);
@@ -654,6 +746,8 @@ struct Renderer::Impl {
         cached.valid = make_height_field_mesh(field, data, &error, &cached.tiles);
         if (cached.valid) {
           cached.mesh.create(data);
+          for (const HeightFieldTile& tile : cached.tiles)
+            cached.tile_columns = std::max(cached.tile_columns, tile.column + 1);
         } else {
           // Logged once while the same field keeps coming: it is cached as invalid.
           spdlog::error("renderer: height field {} is not drawn: {}", i, error);
@@ -662,7 +756,10 @@ struct Renderer::Impl {
       cached.last_frame = frame_number;
       if (!cached.valid) continue;
       cached.mesh.upload({make_instance(glm::mat4(1), field.color)});
-      for (const HeightFieldTile& tile : cached.tiles) {
+      choose_levels(cached, view);
+      for (std::size_t t = 0; t < cached.tiles.size(); ++t) {
+        const HeightFieldTile& tile = cached.tiles[t];
+        const int level = cached.levels[t];
         const bool seen_here = view.frustum.touches(tile.low, tile.high);
         const bool shadowed = view.shadowed.touches(tile.low, tile.high);
         const bool can_cast = std::acos(std::clamp(tile.least_up, -1.0f, 1.0f)) + light_tilt >= lit_limit;
@@ -673,18 +770,18 @@ struct Renderer::Impl {
         // caster covers (decided below).
         if (seen_here) {
           if (field.color.a < kOpaque)
-            add_run(field_runs_faded, cached.mesh, tile);
+            add_run(field_runs_faded, cached.mesh, tile, level);
           else if (shadowed)
-            field_seen.push_back({&cached, &tile, in_light});
+            field_seen.push_back({&cached, &tile, in_light, level});
           else
-            add_run(field_runs_unshadowed, cached.mesh, tile);
+            add_run(field_runs_unshadowed, cached.mesh, tile, level);
         }
         // Only the part within the shadow distance: a tile can be larger than that part.
         if (const Bounds part = in_light.clipped(view.shadowed_in_light); shadowed && !part.empty()) {
           receivers.add(part.low);
           receivers.add(part.high);
         }
-        if (can_cast) field_casters.push_back({&cached, &tile, in_light});
+        if (can_cast) field_casters.push_back({&cached, &tile, in_light, 0});
       }
     }
     for (auto it = fields.begin(); it != fields.end();) {
@@ -716,7 +813,7 @@ struct Renderer::Impl {
             std::abs(middle.y - fit.centre.y) > fit.side.y * 0.5f + half.y || caster.in_light.low.z > fit.far)
           continue;
         fit.near = std::min(fit.near, caster.in_light.low.z);
-        add_run(field_runs_casting, caster.field->mesh, *caster.tile);
+        add_run(field_runs_casting, caster.field->mesh, *caster.tile, caster.level);
         footprints.push_back({glm::vec2(caster.in_light.low), glm::vec2(caster.in_light.high), caster.in_light.low.z});
       }
       // A little room at both ends, so nothing lies on a clipping plane.
@@ -737,7 +834,8 @@ struct Renderer::Impl {
           break;
         }
       }
-      add_run(covered ? field_runs_seen : field_runs_unshadowed, seen_tile.field->mesh, *seen_tile.tile);
+      add_run(covered ? field_runs_seen : field_runs_unshadowed, seen_tile.field->mesh, *seen_tile.tile,
+              seen_tile.level);
     }
 
     // Nearest first in each list: hidden fragments fail the depth test before shading.
@@ -750,23 +848,59 @@ struct Renderer::Impl {
       const auto kind = std::size_t(mesh.kind);
       const Instance instance = make_instance(mesh.model, mesh.color);
       if (item.seen) {
-        const float pixels = item.radius / std::max(item.distance, 1e-3f) * view.focal_pixels;
+        const float pixels = item.round / std::max(item.distance, 1e-3f) * view.focal_pixels;
         PerMesh& lists = mesh.color.a < kOpaque ? seen_faded : seen;
-        lists[kind][detail_for(mesh.kind, pixels, kMediumFromPixels, kHighFromPixels)].push_back(instance);
+        lists[kind][detail_for(mesh.kind, pixels, kDetailFromPixels)].push_back(instance);
       }
-      if (casts)
-        casting[kind][detail_for(mesh.kind, item.radius / texel, kMediumFromTexels, kHighFromTexels)].push_back(
-            instance);
+      if (casts) casting[kind][detail_for(mesh.kind, item.round / texel, kDetailFromTexels)].push_back(instance);
     }
   }
 
-  static void add_run(std::vector<Run>& runs, const GpuMesh& mesh, const HeightFieldTile& tile) {
-    if (!runs.empty() && runs.back().mesh == &mesh &&
-        runs.back().first + runs.back().count == GLsizei(tile.first_index)) {
-      runs.back().count += GLsizei(tile.index_count);
+  static void add_run(std::vector<Run>& runs, const GpuMesh& mesh, const HeightFieldTile& tile, int level) {
+    const auto first = GLsizei(tile.level_first[std::size_t(level)]);
+    const auto count = GLsizei(tile.level_count[std::size_t(level)]);
+    if (!runs.empty() && runs.back().mesh == &mesh && runs.back().first + runs.back().count == first) {
+      runs.back().count += count;
       return;
     }
-    runs.push_back({&mesh, GLsizei(tile.first_index), GLsizei(tile.index_count)});
+    runs.push_back({&mesh, first, count});
+  }
+
+  // Each tile's level of detail this frame: the coarsest that stays within
+  // kGroundErrorPixels of the full surface at its distance, full detail where shadows can
+  // fall on an uneven one (the map holds the full surface, and a coarser one would shade
+  // itself), and at most one level from its neighbours, whose gaps only that closes.
+  static void choose_levels(CachedField& field, const View& view) {
+    const std::size_t count = field.tiles.size();
+    field.wanted.assign(count, 0);
+    for (std::size_t t = 0; t < count; ++t) {
+      const HeightFieldTile& tile = field.tiles[t];
+      const float distance = glm::distance(view.camera, glm::clamp(view.camera, tile.low, tile.high));
+      const bool shadowed = view.shadowed.touches(tile.low, tile.high);
+      for (int level = tile.levels - 1; level > 0; --level) {
+        const float error = tile.level_error[std::size_t(level)];
+        if (error * view.focal_pixels <= kGroundErrorPixels * distance && !(shadowed && error > 0)) {
+          field.wanted[t] = level;
+          break;
+        }
+      }
+    }
+    // Two levels apart only next to a full-detail tile: one step down there is enough.
+    field.levels = field.wanted;
+    const int columns = field.tile_columns;
+    for (std::size_t t = 0; t < count; ++t) {
+      const int c = field.tiles[t].column, r = field.tiles[t].row;
+      auto finer_neighbour = [&](int dc, int dr) {
+        const int nc = c + dc, nr = r + dr;
+        if (nc < 0 || nc >= columns || nr < 0) return;
+        const auto n = std::size_t(nr * columns + nc);
+        if (n < count) field.levels[t] = std::min(field.levels[t], field.wanted[n] + 1);
+      };
+      finer_neighbour(-1, 0);
+      finer_neighbour(1, 0);
+      finer_neighbour(0, -1);
+      finer_neighbour(0, 1);
+    }
   }
 
   void draw_meshes(const PerMesh& lists, bool planes) {
@@ -796,26 +930,31 @@ struct Renderer::Impl {
     glPolygonOffset(1.5f, 3.0f);
     shadow.use();
     glUniformMatrix4fv(shadow.at("u_light_view_projection"), 1, GL_FALSE, glm::value_ptr(light_matrix));
-    // Both sides of every mesh cast: planes are one-sided, and the faces toward the light
-    // keep small things' contact shadows.
-    glDisable(GL_CULL_FACE);
+    // The faces toward the light keep small things' contact shadows. A closed mesh's other
+    // faces lie behind those from the light, so they would change nothing in the map; a
+    // plane is one-sided and casts with both sides.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     draw_meshes(casting, false);
+    glDisable(GL_CULL_FACE);
     draw_meshes(casting, true);
     // A ray toward the light from above the ground first meets the ground on a face turned
     // away from the light: only those faces need to be in the map, and a gentle ground has
     // none (gather leaves its tiles out).
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
     glCullFace(GL_FRONT);
+    ground_shadow.use();
+    glUniformMatrix4fv(ground_shadow.at("u_light_view_projection"), 1, GL_FALSE, glm::value_ptr(light_matrix));
     draw_runs(field_runs_casting);
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
     check_gl("the shadow pass");
   }
 
-  void draw_sky(const RenderFrame& frame, glm::ivec2 viewport, glm::vec3 to_light, glm::vec3 light_color) {
-    const float aspect = float(viewport.x) / float(viewport.y);
+  void draw_sky(const RenderFrame& frame, glm::ivec2 window, glm::vec3 to_light, glm::vec3 light_color) {
+    const float aspect = float(window.x) / float(window.y);
     const glm::mat4 rotation_only = glm::mat4_cast(glm::conjugate(glm::normalize(frame.camera.rotation)));
     const glm::mat4 inverse = glm::inverse(projection_matrix(frame.camera, aspect) * rotation_only);
     glEnable(GL_DEPTH_TEST);
@@ -846,17 +985,18 @@ struct Renderer::Impl {
     glFrontFace(GL_CW);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    set_lit_uniforms(lit_unshadowed, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
-    set_lit_uniforms(lit_faded, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
-    set_lit_uniforms(lit, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
+    for (Program* program : {&lit_unshadowed, &lit_faded, &ground_lit, &ground_unshadowed, &ground_faded, &lit})
+      set_lit_uniforms(*program, frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
     draw_meshes(seen, false);
     draw_meshes(seen, true);
+    ground_lit.use();
     draw_runs(field_runs_seen);
-    lit_unshadowed.use();
+    ground_unshadowed.use();
     draw_runs(field_runs_unshadowed);
     lit_faded.use();
     draw_meshes(seen_faded, false);
     draw_meshes(seen_faded, true);
+    ground_faded.use();
     draw_runs(field_runs_faded);
     check_gl("the lit pass");
   }
@@ -935,13 +1075,22 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-void Renderer::draw(const RenderFrame& frame, glm::ivec2 viewport) {
-  if (viewport.x <= 0 || viewport.y <= 0) return;
+void Renderer::draw(const RenderFrame& frame, glm::ivec2 window) {
+  if (window.x <= 0 || window.y <= 0) return;
+  // The world's own viewport: the window's, or a smaller one scaled up at the end.
+  glm::ivec2 viewport = window;
+  impl_->target_framebuffer = 0;
+  if (impl_->render_scale < 1) {
+    viewport = glm::max(glm::ivec2(glm::round(glm::vec2(window) * impl_->render_scale)), glm::ivec2(1));
+    if (viewport != window) impl_->use_scaled(viewport);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, impl_->target_framebuffer);
   const glm::vec3 light_direction = normalized_or(frame.light.direction, glm::vec3(0, -1, 0));
   const glm::vec3 to_light = -light_direction;
   const glm::vec3 light_color = frame.light.color * frame.light.intensity;
-  const glm::mat4 view_projection = render::view_projection(frame.camera, viewport);
-  const float aspect = float(viewport.x) / float(viewport.y);
+  // The window's shape, whatever the world's pixels are rounded to.
+  const glm::mat4 view_projection = render::view_projection(frame.camera, window);
+  const float aspect = float(window.x) / float(window.y);
 
   // The part of the view that takes shadows: no farther than the fog hides everything.
   Camera shadowed = frame.camera;
@@ -968,9 +1117,31 @@ void Renderer::draw(const RenderFrame& frame, glm::ivec2 viewport) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Opaque things first, then the sky into what they left: fewer pixels shaded.
   impl_->draw_lit(frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
-  impl_->draw_sky(frame, viewport, to_light, light_color);
+  impl_->draw_sky(frame, window, to_light, light_color);
   impl_->draw_flat(frame, view_projection);
   glBindVertexArray(0);
+  if (impl_->target_framebuffer != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->target_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, viewport.x, viewport.y, 0, 0, window.x, window.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, window.x, window.y);
+    check_gl("scaling the world up");
+  }
+}
+
+void Renderer::set_render_scale(float scale) {
+  impl_->render_scale = std::isfinite(scale) ? std::clamp(scale, kSmallestRenderScale, 1.0f) : 1.0f;
+  // The buffer for a smaller world goes once nothing needs it.
+  if (impl_->render_scale >= 1) impl_->release_scaled();
+}
+
+float Renderer::render_scale() const { return impl_->render_scale; }
+
+float default_render_scale(std::string_view gl_renderer) {
+  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (gl_renderer.find(software) != std::string_view::npos) return kSoftwareRenderScale;
+  return 1;
 }
 
 void Renderer::clear(glm::vec3 color, glm::ivec2 viewport) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -22,6 +23,14 @@ class Renderer {
   // height fields, creatures, bars and debug lines, into the default framebuffer.
   void draw(const RenderFrame& frame, glm::ivec2 viewport);
 
+  // The world (not what is drawn after it, such as the UI) is drawn at this fraction of the
+  // viewport's width and height, then scaled up to it: fewer pixels shaded on a device
+  // that cannot shade them all in a frame. 1, the default, draws straight into the window;
+  // other values are held to [kSmallestRenderScale, 1].
+  void set_render_scale(float scale);
+  float render_scale() const;
+  static constexpr float kSmallestRenderScale = 0.25f;
+
   // Fills the default framebuffer with one colour and clears its depth: a frame with nothing
   // drawn, e.g. for timing what presenting costs on its own.
   void clear(glm::vec3 color, glm::ivec2 viewport);
@@ -33,5 +42,9 @@ class Renderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The render scale a device starts at, from its GL_RENDERER string: a software rasteriser
+// shades every pixel on the CPU and gets a smaller world picture; a GPU draws it whole.
+float default_render_scale(std::string_view gl_renderer);
 
 }  // namespace colony::render
