@@ -1,4 +1,5 @@
 // Draws small scenes in a real window (run under xvfb-run -a) and checks what lands on screen.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -263,6 +264,102 @@ TEST_F(RenderTest, ASteepRidgeShadesTheGroundBehindItAndAGentleSlopeNothing) {
   for (const glm::vec3 on_slope : {glm::vec3(-10, 1, 0), glm::vec3(-7, 2.5f, 3), glm::vec3(-4.6f, 3.7f, -3)})
     EXPECT_GT(brightness(picture.at(*world_to_screen(frame.camera, size, on_slope))), brightness(beyond))
         << "the gentle slope is shaded at x " << on_slope.x;
+}
+
+// Far ground is drawn coarser; where tiles of different detail meet, no sky may show
+// through the seam. A bumpy field under a magenta sky: every pixel below where its sides
+// leave the view must be ground.
+TEST_F(RenderTest, GroundOfMixedDetailShowsNoSkyThroughItsSeams) {
+  HeightField field;
+  field.cell = 1;
+  field.columns = field.rows = 241;
+  field.origin = {-120, 0, -120};
+  field.color = kGround;
+  for (int r = 0; r < field.rows; ++r)
+    for (int c = 0; c < field.columns; ++c)
+      field.heights.push_back(0.04f * std::sin(float(c) * 1.3f) * std::sin(float(r) * 0.9f) +
+                              0.015f * float((c * 7 + r * 13) % 5));
+  RenderFrame frame;
+  frame.camera.position = {0, 6, -110};
+  frame.camera.rotation = looking(frame.camera.position, {0, 0, -80});
+  frame.sky.top = frame.sky.horizon = {1, 0, 1};
+  frame.heightfields = {field};
+  for (const glm::vec3 sun : {glm::vec3(-0.4f, -1, 0.3f), glm::vec3(0.6f, -0.5f, -0.2f)}) {
+    frame.light.direction = sun;
+    const Picture picture = capture(frame);
+    ASSERT_FALSE(picture.rgb.empty());
+    // 110 units on, the field's sides are about to come into view.
+    const glm::vec2 far_edge = *world_to_screen(frame.camera, {picture.width, picture.height}, {0, 0, 0});
+    int sky = 0;
+    for (int y = 0; y < int(far_edge.y) - 4; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const glm::vec3 p = picture.at(x, y);
+        sky += p.r > 0.8f && p.b > 0.8f && p.g < 0.3f;
+      }
+    EXPECT_EQ(sky, 0) << "sky shows through the ground in " << sky << " pixels";
+  }
+}
+
+// Below 1 the world is drawn smaller and scaled up to fill the window in the same places;
+// the UI, drawn after it, keeps the window's own pixels.
+TEST_F(RenderTest, ASmallerRenderScaleFillsTheWindowAndLeavesTheUiSharp) {
+  struct Restore {
+    ~Restore() { renderer_->set_render_scale(1); }
+  } restore;
+  RenderFrame frame;
+  frame.camera.position = {0, 2, -7};
+  frame.camera.rotation = looking(frame.camera.position, {0, 0.4f, 0});
+  frame.meshes = {ground_plane(), box_at({2, 0.5f, 0}, kBox)};
+  const UiRect button{{40, 40}, {240, 100}};
+  auto paint = [&](UiPainter& ui) { ui.button(button, kButton, UiPainter::ButtonLook::Normal); };
+  const Picture full = capture(frame, paint);
+  // Black in both buffers, so nothing of the full-scale picture is left to show.
+  for (int i = 0; i < 2; ++i) {
+    renderer_->clear({0, 0, 0}, window_->size());
+    window_->present();
+  }
+  renderer_->set_render_scale(0.5f);
+  EXPECT_FLOAT_EQ(renderer_->render_scale(), 0.5f);
+  const Picture half = capture(frame, paint);
+  ASSERT_FALSE(full.rgb.empty());
+  ASSERT_FALSE(half.rgb.empty());
+  const int w = half.width, h = half.height;
+  const glm::vec2 box = *world_to_screen(frame.camera, {w, h}, {2, 0.5f, 0});
+  EXPECT_TRUE(same_hue(half.at(box), kBox)) << "the box is not where the camera sees it";
+  EXPECT_TRUE(same_hue(half.at(w - 2, 2), kGround)) << "the bottom right corner is not ground";
+  EXPECT_LT(glm::distance(half.at(w - 2, h - 2), full.at(w - 2, h - 2)), 0.05f) << "the top right is not sky";
+  // Across the button's left edge the pixels are the full-scale ones, not blurred.
+  const int y = int((button.min.y + button.max.y) * 0.5f);
+  for (int x = int(button.min.x) - 3; x < int(button.min.x) + 6; ++x)
+    EXPECT_LT(glm::distance(half.at(x, y), full.at(x, y)), 0.08f) << "the UI is scaled at x " << x;
+
+  const struct {
+    float asked, held;
+  } cases[] = {{0.1f, Renderer::kSmallestRenderScale}, {2, 1}, {std::nanf(""), 1}, {0.75f, 0.75f}};
+  for (const auto& c : cases) {
+    renderer_->set_render_scale(c.asked);
+    EXPECT_FLOAT_EQ(renderer_->render_scale(), c.held) << "asked " << c.asked;
+  }
+}
+
+TEST(RenderScale, SoftwareRasterisersStartBelowFullScaleAndGpusAtIt) {
+  const struct {
+    const char* renderer;
+    bool software;
+  } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+               {"softpipe", true},
+               {"Google SwiftShader", true},
+               {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+               {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}};
+  for (const auto& c : cases) {
+    const float scale = default_render_scale(c.renderer);
+    if (c.software) {
+      EXPECT_LT(scale, 1) << c.renderer;
+      EXPECT_GE(scale, Renderer::kSmallestRenderScale) << c.renderer;
+    } else {
+      EXPECT_EQ(scale, 1) << c.renderer;
+    }
+  }
 }
 
 // A faded thing in front lets what is behind it show through about as much as it is faded,
