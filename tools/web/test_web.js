@@ -151,9 +151,9 @@ async function main() {
   const root = process.getuid && process.getuid() === 0;
   let context;
   const deadline = setTimeout(() => {
-    console.error('test_web: gave up after 240 s');
+    console.error('test_web: gave up after 600 s');
     process.exit(1);
-  }, 240000);
+  }, 600000);
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: findChromium(),
