@@ -224,8 +224,14 @@ async function main() {
       let shown = await picture('web_first_run.png');
       check('a first run shows the terms dialog', shareNear(shown, dialogBox, white, 12) > 0.6,
             'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
+      const audio = () => page.evaluate(() => {
+        const sdl = Module['SDL2'];
+        return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
+      });
+      const audioBefore = await audio();
       await page.touchscreen.tap(Math.round(0.5 * 960), Math.round(0.635 * 540));  // "Accept"
       await page.waitForTimeout(3000);
+      check('sound runs after the first touch', (await audio()) === 'running', `before ${audioBefore}, after ${await audio()}`);
       shown = await picture('web_accepted.png');
       check('a touch on Accept closes it', shareNear(shown, dialogBox, white, 12) < 0.05,
             'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
@@ -272,8 +278,18 @@ async function main() {
             `level 1 ${shareNear(shown, levelBox(0), accent, 30).toFixed(2)}, level 2 ${shareNear(shown, levelBox(1), accent, 30).toFixed(2)}`);
       log.length = 0;
       await tap([0.32, 0.347]);  // "Level 1"
-      await page.waitForTimeout(5000);
-      await tap([0.5, 0.5]);
+      // The level loads behind "Touch the screen to continue", and a full-screen ad may
+      // take the screen for a few seconds: touches until the controls show.
+      const red = [199, 64, 51];
+      const attackBox = [0.89, 0.8, 0.94, 0.87];
+      let playing = false;
+      for (let waited = 0; waited < 60 && !playing; waited++) {
+        await page.waitForTimeout(1000);
+        shown = decodePng(await page.screenshot());
+        playing = shareNear(shown, attackBox, red, 30) > 0.5;
+        if (!playing) await tap([0.5, 0.5]);
+      }
+      check('level 1 starts, its controls on the screen', playing, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
       await page.waitForTimeout(1000);
       shown = await picture('web_level1.png');
       // The frame the browser gives the level, timed on the page while it plays.
@@ -303,6 +319,7 @@ async function main() {
         shown = decodePng(await page.screenshot());
         nearFood = shareNear(shown, eatBox, green, 30) > 0.5;
       }
+      if (keep) fs.writeFileSync(path.join(keep, 'web_near_food.png'), await page.screenshot());
       await send('touchEnd', []);
       check('walking forward brings the creature to the berry ("Eat" shows)', nearFood,
             'Eat share ' + shareNear(shown, eatBox, green, 30).toFixed(2));
