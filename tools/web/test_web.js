@@ -292,6 +292,18 @@ async function main() {
       check('level 1 starts, its controls on the screen', playing, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
       await page.waitForTimeout(1000);
       shown = await picture('web_level1.png');
+      // Paused and resumed from the pause button in the top right corner.
+      const resumeBox = [0.44, 0.4, 0.56, 0.44];
+      await tap([1 - 62 / 1280, 50 / 720]);  // "II"
+      await page.waitForTimeout(1500);
+      shown = await picture('web_paused.png');
+      check('the pause button shows the pause screen', shareNear(shown, resumeBox, [77, 166, 77], 30) > 0.5,
+            'Resume share ' + shareNear(shown, resumeBox, [77, 166, 77], 30).toFixed(2));
+      await tap([0.5, 0.5 - 60 / 720]);  // "Resume"
+      await page.waitForTimeout(1500);
+      shown = decodePng(await page.screenshot());
+      check('Resume goes back to play', shareNear(shown, attackBox, red, 30) > 0.5 &&
+            shareNear(shown, resumeBox, [77, 166, 77], 30) < 0.1, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
       // The frame the browser gives the level, timed on the page while it plays.
       const frames = page.evaluate(() => new Promise((resolve) => {
         const times = [];
