@@ -893,7 +893,7 @@ struct Renderer::Impl {
       auto finer_neighbour = [&](int dc, int dr) {
         const int nc = c + dc, nr = r + dr;
         if (nc < 0 || nc >= columns || nr < 0) return;
-        const auto n = std::size_t(nr * columns + nc);
+        const std::size_t n = std::size_t(nr) * std::size_t(columns) + std::size_t(nc);
         if (n < count) field.levels[t] = std::min(field.levels[t], field.wanted[n] + 1);
       };
       finer_neighbour(-1, 0);
