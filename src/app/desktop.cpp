@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio/sdl_mixer_backend.h"
@@ -552,7 +553,8 @@ bool Desktop::write_screenshot(const std::string& path) {
 int Desktop::run(Engine& engine) {
   render::Renderer renderer;
   gl_description_ = renderer.gl_description();
-  renderer.set_render_scale(float(options_.render_scale.value_or(render::default_render_scale(gl_description_))));
+  renderer.set_render_scale(float(options_.render_scale.value_or(
+      render::default_render_scale(gl_description_, std::thread::hardware_concurrency()))));
   log::info("drawing with " + gl_description_ + ", the world at " +
             std::to_string(int(std::lround(renderer.render_scale() * 100))) + "% of the window's resolution");
   InputModule* input = engine.module<InputModule>();

@@ -113,7 +113,7 @@ static int run(int argc, char** argv) {
       ->check(finite_number(0.0, 1e9, false));
   app.add_option("--render-scale", options.render_scale,
                  "Draw the world at this fraction of the window's resolution and scale it up, the UI at full "
-                 "resolution (desktop; default 1, or 0.75 on a software renderer)")
+                 "resolution (desktop; default 1, or 0.5 on a software renderer with fewer than 8 cores)")
       ->check(finite_number(0.25, 1.0, false));
   app.add_option("--width", options.width, "Window or headless screen width")->check(CLI::Range(64, 8192));
   app.add_option("--height", options.height, "Window or headless screen height")->check(CLI::Range(64, 8192));

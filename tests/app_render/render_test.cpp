@@ -342,22 +342,24 @@ TEST_F(RenderTest, ASmallerRenderScaleFillsTheWindowAndLeavesTheUiSharp) {
   }
 }
 
-TEST(RenderScale, SoftwareRasterisersStartBelowFullScaleAndGpusAtIt) {
+TEST(RenderScale, OnlyASoftwareRasteriserOnFewCoresStartsBelowFullScale) {
   const struct {
     const char* renderer;
-    bool software;
-  } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-               {"softpipe", true},
-               {"Google SwiftShader", true},
-               {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-               {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false}};
+    unsigned cores;
+    bool smaller;
+  } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", 4, true},
+               {"llvmpipe (LLVM 15.0.6, 256 bits)", 16, false},
+               {"softpipe", 2, true},
+               {"Google SwiftShader", 1, true},
+               {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 4, false},
+               {"NVIDIA GeForce GTX 1060/PCIe/SSE2", 2, false}};
   for (const auto& c : cases) {
-    const float scale = default_render_scale(c.renderer);
-    if (c.software) {
-      EXPECT_LT(scale, 1) << c.renderer;
+    const float scale = default_render_scale(c.renderer, c.cores);
+    if (c.smaller) {
+      EXPECT_LT(scale, 1) << c.renderer << " on " << c.cores << " cores";
       EXPECT_GE(scale, Renderer::kSmallestRenderScale) << c.renderer;
     } else {
-      EXPECT_EQ(scale, 1) << c.renderer;
+      EXPECT_EQ(scale, 1) << c.renderer << " on " << c.cores << " cores";
     }
   }
 }

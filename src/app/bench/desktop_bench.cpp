@@ -8,9 +8,9 @@
 //                hilly ground under a HUD.
 // Needs a display: run it by hand under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/src/app/colony_desktop_bench
-// Level0Frame and DesktopFrame run twice: full_scale:0 draws the world at the render scale
-// the desktop program picks for this device (render::default_render_scale, the
-// render_scale counter), full_scale:1 at the window's own resolution.
+// Level0Frame and DesktopFrame run at three render scales (scale_percent: the world's
+// resolution as a share of the window's, scaled up before the UI); the desktop program
+// starts at render::default_render_scale for the device.
 // The median and 95th percentile of each run's frames are its counters (Level0Frame adds
 // its median over the empty frame's); the label names the OpenGL renderer.
 #include <benchmark/benchmark.h>
@@ -197,10 +197,9 @@ double empty_median_ms = 0;  // from EmptyFrame, which runs first
 // runs first in each frame, timed with it.
 template <typename BeforeStep>
 void time_frames(benchmark::State& state, render::Window& window, Engine& engine, int warm_up_frames,
-                 BeforeStep before_step, bool full_scale = false) {
+                 BeforeStep before_step, float render_scale) {
   render::Renderer renderer;
-  // As the desktop program draws on this device, unless the frame is timed at full scale.
-  renderer.set_render_scale(full_scale ? 1.0f : render::default_render_scale(renderer.gl_description()));
+  renderer.set_render_scale(render_scale);
   SceneRenderer scene_renderer;
   render::RenderFrame frame;
   std::vector<SDL_Event> events;
@@ -250,7 +249,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Level0Frame(benchmark::State& state) {
-  const bool full_scale = state.range(0) != 0;
+  const float render_scale = static_cast<float>(state.range(0)) / 100.0f;
   std::string error;
   render::Window* window = shared_window(&error);
   if (!window) {
@@ -268,19 +267,20 @@ void BM_Level0Frame(benchmark::State& state) {
   engine.load_scene(1);
   // Three seconds in, as the level's screenshot is taken: the player has landed.
   time_frames(
-      state, *window, engine, 180, [](int) {}, full_scale);
+      state, *window, engine, 180, [](int) {}, render_scale);
   if (empty_median_ms > 0) state.counters["per_empty"] = state.counters["median_ms"] / empty_median_ms;
 }
 BENCHMARK(BM_Level0Frame)
-    ->ArgName("full_scale")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("scale_percent")
+    ->Arg(100)
+    ->Arg(75)
+    ->Arg(50)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_DesktopFrame(benchmark::State& state) {
-  const bool full_scale = state.range(0) != 0;
+  const float render_scale = static_cast<float>(state.range(0)) / 100.0f;
   std::string error;
   render::Window* window = shared_window(&error);
   if (!window) {
@@ -317,14 +317,15 @@ void BM_DesktopFrame(benchmark::State& state) {
             ant->transform().set_rotation(look_rotation(Vec3(-std::sin(angle), 0, std::cos(angle))));
           }
         },
-        full_scale);
+        render_scale);
   }
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_DesktopFrame)
-    ->ArgName("full_scale")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("scale_percent")
+    ->Arg(100)
+    ->Arg(75)
+    ->Arg(50)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -53,8 +53,9 @@ constexpr float kSmallestCasterTexels = 0.75f;
 // A ground tile is drawn at the coarsest level whose surface lies within this many pixels
 // of the full one on screen.
 constexpr float kGroundErrorPixels = 0.5f;
-// What a software rasteriser draws the world at: as many pixels shaded as a GPU's 1.
-constexpr float kSoftwareRenderScale = 0.75f;
+// A software rasteriser on fewer cores than this draws the world at kSoftwareRenderScale.
+constexpr unsigned kSoftwareFullScaleCores = 8;
+constexpr float kSoftwareRenderScale = 0.5f;
 // Below this alpha a surface is faded: drawn through a screen door.
 constexpr float kOpaque = 0.999f;
 
@@ -1138,9 +1139,10 @@ void Renderer::set_render_scale(float scale) {
 
 float Renderer::render_scale() const { return impl_->render_scale; }
 
-float default_render_scale(std::string_view gl_renderer) {
+float default_render_scale(std::string_view gl_renderer, unsigned cores) {
   for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
-    if (gl_renderer.find(software) != std::string_view::npos) return kSoftwareRenderScale;
+    if (gl_renderer.find(software) != std::string_view::npos && cores < kSoftwareFullScaleCores)
+      return kSoftwareRenderScale;
   return 1;
 }
 

@@ -43,8 +43,10 @@ class Renderer {
   std::unique_ptr<Impl> impl_;
 };
 
-// The render scale a device starts at, from its GL_RENDERER string: a software rasteriser
-// shades every pixel on the CPU and gets a smaller world picture; a GPU draws it whole.
-float default_render_scale(std::string_view gl_renderer);
+// The render scale a device starts at, from its GL_RENDERER string and its processor count:
+// a software rasteriser shades every pixel on the CPU, so one with few cores to share that
+// work gets a smaller world picture; a GPU, or a software rasteriser on many cores, draws
+// it whole (there the upscale costs about what the smaller picture saves).
+float default_render_scale(std::string_view gl_renderer, unsigned cores);
 
 }  // namespace colony::render
