@@ -514,15 +514,15 @@ void Desktop::draw_vignette(Engine& engine, render::UiPainter& painter) {
   if (strength <= 0.0f) return;
   const glm::ivec2 screen = window_.size();
   const auto w = static_cast<float>(screen.x), h = static_cast<float>(screen.y);
-  constexpr int kBands = 6;
-  for (int i = 1; i <= kBands; ++i) {
-    const float band = std::min(w, h) * 0.035f * static_cast<float>(i);
-    const glm::vec4 red{0.8f, 0.05f, 0.03f, 0.11f * strength};
-    painter.panel({{0, 0}, {w, band}}, red);
-    painter.panel({{0, h - band}, {w, h}}, red);
-    painter.panel({{0, band}, {band, h - band}}, red);
-    painter.panel({{w - band, band}, {w, h - band}}, red);
-  }
+  // A smooth fall-off from each edge, about a fifth of the short side deep; the corners,
+  // where two edges meet, redden most.
+  const float depth = std::min(w, h) * 0.21f;
+  const glm::vec4 red{0.8f, 0.05f, 0.03f, 0.5f * strength}, clear{0.8f, 0.05f, 0.03f, 0.0f};
+  using Edge = render::UiPainter::Edge;
+  painter.fade({{0, h - depth}, {w, h}}, Edge::Top, red, clear);
+  painter.fade({{0, 0}, {w, depth}}, Edge::Bottom, red, clear);
+  painter.fade({{0, 0}, {depth, h}}, Edge::Left, red, clear);
+  painter.fade({{w - depth, 0}, {w, h}}, Edge::Right, red, clear);
 }
 
 void Desktop::draw(Engine& engine, render::Renderer& renderer) {

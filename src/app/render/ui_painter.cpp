@@ -69,6 +69,28 @@ void UiPainter::panel(UiRect rect, glm::vec4 color) {
   ImGui::GetBackgroundDrawList()->AddRectFilled(box.min, box.max, to_color(color));
 }
 
+void UiPainter::fade(UiRect rect, Edge edge, glm::vec4 outer, glm::vec4 inner) {
+  const Box box = to_box(to_imgui({rect.min.x, rect.max.y}), to_imgui({rect.max.x, rect.min.y}));
+  const ImU32 o = to_color(outer), i = to_color(inner);
+  // Corners in the draw list's order: upper left, upper right, lower right, lower left.
+  ImU32 ul = i, ur = i, lr = i, ll = i;
+  switch (edge) {
+    case Edge::Left:
+      ul = ll = o;
+      break;
+    case Edge::Right:
+      ur = lr = o;
+      break;
+    case Edge::Top:
+      ul = ur = o;
+      break;
+    case Edge::Bottom:
+      ll = lr = o;
+      break;
+  }
+  ImGui::GetBackgroundDrawList()->AddRectFilledMultiColor(box.min, box.max, ul, ur, lr, ll);
+}
+
 void UiPainter::image(UiRect rect, glm::vec4 color, float fill, bool horizontal_fill) {
   fill = std::clamp(fill, 0.0f, 1.0f);
   if (fill <= 0) return;

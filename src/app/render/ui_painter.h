@@ -25,6 +25,10 @@ class UiPainter {
   enum class ButtonLook { Normal, Hover, Pressed, Disabled };
 
   void panel(UiRect rect, glm::vec4 color);
+  // A rectangle whose colour runs smoothly from `outer` at the side `edge` to `inner` at
+  // the opposite side.
+  enum class Edge { Left, Right, Bottom, Top };
+  void fade(UiRect rect, Edge edge, glm::vec4 outer, glm::vec4 inner);
   // fill 0..1 from the left, or from the bottom when not horizontal.
   void image(UiRect rect, glm::vec4 color, float fill = 1, bool horizontal_fill = true);
   // Centred vertically; lines break at '\n' and wrap at the rect's width. The glyphs are
