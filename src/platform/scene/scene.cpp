@@ -134,8 +134,11 @@ GameObject* Scene::find_template(std::string_view name) const {
 }
 
 std::unique_ptr<GameObject> Scene::clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
-                                              std::vector<std::pair<Component*, const Component*>>& pairs) {
+                                              CopyPairs& pairs) {
   std::unique_ptr<GameObject> copy(new GameObject(*this, model.name_));
+  copy->components_.reserve(model.components_.size());
+  copy->children_.reserve(model.children_.size());
+  copy->child_keys_.reserve(model.children_.size());
   ++object_count_;
   copy->tag_ = model.tag_;
   copy->layer_ = model.layer_;
@@ -174,7 +177,7 @@ void check_copyable(const GameObject& model) {
 GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent) {
   check_copyable(model);
   HandleRemap remap;
-  std::vector<std::pair<Component*, const Component*>> pairs;
+  CopyPairs pairs;
   std::unique_ptr<GameObject> copy = clone_tree(model, parent, remap, pairs);
   for (auto& [component, original] : pairs) {
     for (const FieldInfo& field : component->type_->fields)
@@ -377,6 +380,9 @@ void Scene::index_tag(GameObject& object) {
   SceneTagList& list = it->second;
   if (object.tag_list_ == &list) return;
   unindex_tag(object);
+  // A full list closes its holes before it grows: objects that come and go (shells)
+  // reuse the places of those gone.
+  if (list.holes > 0 && list.members.size() == list.members.capacity()) tidy(list);
   if (list.sorted) {
     // Usually made last in scene order: the list stays sorted.
     const GameObject* last = nullptr;
@@ -547,7 +553,10 @@ void Scene::fire_deferred_calls(double game_time) {
       continue;
     }
     auto* component = static_cast<Component*>(owner);
-    guarded(*component, call.operation.c_str(), call.call);
+    if (call.method)
+      guarded(*component, call.operation.c_str(), [component, method = call.method] { (component->*method)(); });
+    else
+      guarded(*component, call.operation.c_str(), call.call);
   }
   for (DeferredCall& call : later) {
     deferred_.push_back(std::move(call));

@@ -53,7 +53,7 @@ class Scene {
   // A model kept outside the scene: no steps, not found by searches.
   GameObject& create_template(std::string name);
   GameObject* find_template(std::string_view name) const;
-  const std::vector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
+  const PooledVector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
   // A copy of a template (or of any object) with new handles; references inside it
   // to its own parts point to the copy's parts. Its creation steps run during the copy.
   GameObject& instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent = nullptr);
@@ -84,16 +84,22 @@ class Scene {
   template <class T>
   std::vector<T*> find_components() const {
     std::vector<T*> out;
+    find_components(out);
+    return out;
+  }
+  // Clears `out`, then fills it: allocates nothing once `out` has room.
+  template <class T>
+  void find_components(std::vector<T*>& out) const {
+    out.clear();
     walk_active([&](GameObject& o) {
       for (auto& c : o.components())
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
       return true;
     });
-    return out;
   }
   // Any object, active or not, by its path from the root ("World/Queen").
   GameObject* find(std::string_view path) const;
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  const PooledVector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
   size_t object_count() const { return object_count_; }
 
   // Steps, called by the engine's frame in its order.
@@ -158,7 +164,8 @@ class Scene {
     Handle owner;  // the component; the call is dropped once it is gone
     std::string operation;
     std::function<void()> call;
-    bool destroy_object = false;  // timed destruction of the owner object
+    void (Component::*method)() = nullptr;  // a method of the owner: held without a closure
+    bool destroy_object = false;            // timed destruction of the owner object
     Handle object;
   };
   struct DeferredLater {
@@ -189,8 +196,8 @@ class Scene {
   }
   // An object's place: its parent's children (or the roots, or the templates) and their keys.
   struct Siblings {
-    std::vector<std::unique_ptr<GameObject>>* items;
-    std::vector<uint64_t>* keys;
+    PooledVector<std::unique_ptr<GameObject>>* items;
+    PooledVector<uint64_t>* keys;
     bool operator==(const Siblings&) const = default;
   };
   Siblings siblings_of(const GameObject& object);
@@ -198,9 +205,10 @@ class Scene {
   static void close_up(const Siblings& list);
   static bool precedes(const GameObject* a, const GameObject* b);
   std::unique_ptr<GameObject> detach(GameObject& object);
+  using CopyPairs = PooledVector<std::pair<Component*, const Component*>>;
   void adopt(std::unique_ptr<GameObject> object, GameObject* parent);
   std::unique_ptr<GameObject> clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
-                                         std::vector<std::pair<Component*, const Component*>>& pairs);
+                                         CopyPairs& pairs);
 
   // Step lists: a removed component leaves a hole, closed at the end of the frame.
   void add_step(StepList list, Component& component);
@@ -223,10 +231,10 @@ class Scene {
   void teardown_tree(GameObject& object);
   void free_doomed();
 
-  std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<std::unique_ptr<GameObject>> templates_;
-  std::vector<uint64_t> root_keys_;
-  std::vector<uint64_t> template_keys_;
+  PooledVector<std::unique_ptr<GameObject>> roots_;
+  PooledVector<std::unique_ptr<GameObject>> templates_;
+  PooledVector<uint64_t> root_keys_;
+  PooledVector<uint64_t> template_keys_;
   std::array<std::vector<Component*>, kStepListCount> steps_;
   // Handles, not pointers: a scene change may free a queued thing before its turn.
   std::vector<Handle> destroy_queue_;
@@ -238,7 +246,7 @@ class Scene {
     size_t at;
   };
   std::vector<DoomedSlot> doomed_slots_;
-  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  PooledVector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
   std::vector<DeferredCall> deferred_later_;
   std::vector<GameObject*> awaiting_activation_;
