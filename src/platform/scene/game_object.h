@@ -9,6 +9,7 @@
 
 #include "platform/memory/block_pool.h"
 #include "platform/scene/component.h"
+#include "platform/scene/front_list.h"
 #include "platform/scene/transform.h"
 
 namespace colony {
@@ -43,7 +44,7 @@ class GameObject final : public Entity, public PoolAllocated {
   GameObject* parent() const { return parent_; }
   size_t child_count() const { return children_.size(); }
   GameObject& child(size_t index) const { return *children_.at(index); }
-  const PooledVector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  const FrontList<std::unique_ptr<GameObject>>& children() const { return children_; }
   // Keeps the world pose unless keep_world is false. nullptr makes it a root.
   void set_parent(GameObject* parent, bool keep_world = true);
   // Direct child by name, inactive children included.
@@ -125,8 +126,8 @@ class GameObject final : public Entity, public PoolAllocated {
   // when objects leave it and nothing needs renumbering.
   uint64_t order_key_ = 0;
   Transform transform_;
-  PooledVector<std::unique_ptr<GameObject>> children_;
-  PooledVector<uint64_t> child_keys_;  // the children's order keys, searched without touching them
+  FrontList<std::unique_ptr<GameObject>> children_;
+  FrontList<uint64_t> child_keys_;  // the children's order keys, searched without touching them
   PooledVector<std::unique_ptr<Component>> components_;
 };
 
