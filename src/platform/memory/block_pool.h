@@ -35,8 +35,10 @@ struct PoolAllocator {
   PoolAllocator() = default;
   template <class U>
   PoolAllocator(const PoolAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(pool_allocate(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { pool_free(p, n * sizeof(T)); }
+  // The element's size, pointers included: lists of pointers are pooled too.
+  static constexpr std::size_t kElement = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
+  T* allocate(std::size_t n) { return static_cast<T*>(pool_allocate(n * kElement)); }
+  void deallocate(T* p, std::size_t n) noexcept { pool_free(p, n * kElement); }
   template <class U>
   bool operator==(const PoolAllocator<U>&) const noexcept {
     return true;

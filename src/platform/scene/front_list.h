@@ -50,7 +50,6 @@ class FrontList {
   }
   // Forgets the first `n` items (already emptied or moved from).
   void drop_front(size_t n) {
-    for (size_t i = 0; i < n; ++i) items_[head_ + i] = T{};
     head_ += n;
     if (head_ == items_.size()) {
       clear();
