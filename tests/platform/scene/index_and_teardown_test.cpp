@@ -320,6 +320,7 @@ TEST_F(SceneRecords, WavesDestroyedOldestFirstLeaveTheRestInOrder) {
     }
     world.frames(1);
     ASSERT_EQ(names_of(scene.roots()), roots);
+    EXPECT_EQ(scene.roots().front().get(), &nest);
     ASSERT_EQ(names_of(nest.children()), young);
     EXPECT_EQ(tagged("wave"), walked("wave"));
     for (const std::string& name : young) EXPECT_NE(scene.find("Nest/" + name), nullptr) << name;
