@@ -7,8 +7,25 @@ developer's server, not one to put on a network.
 """
 import argparse
 import functools
+import gzip
 import http.server
+import os
 import sys
+import threading
+
+
+class _Bytes:
+    """A finished answer body, read as the handler reads a file."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def read(self, *_):
+        data, self.data = self.data, b""
+        return data
+
+    def close(self):
+        pass
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -18,6 +35,37 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".data": "application/octet-stream",
     }
+
+    # The game's files shrink to about a third with gzip: compressed once per version
+    # of a file, kept in memory.
+    _compressed = {}
+    _lock = threading.Lock()
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        accepts = "gzip" in self.headers.get("Accept-Encoding", "")
+        if not accepts or not os.path.isfile(path) or self.headers.get("Range"):
+            return super().send_head()
+        try:
+            stat = os.stat(path)
+            key = (path, stat.st_mtime_ns, stat.st_size)
+            with self._lock:
+                body = self._compressed.get(key)
+            if body is None:
+                with open(path, "rb") as f:
+                    body = gzip.compress(f.read(), compresslevel=6)
+                with self._lock:
+                    for old in [k for k in self._compressed if k[0] == path]:
+                        del self._compressed[old]
+                    self._compressed[key] = body
+        except OSError:
+            return super().send_head()
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return _Bytes(body)
 
     def end_headers(self):
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")

@@ -20,6 +20,10 @@ if (!site || !fs.existsSync(path.join(site, 'render_demo.html'))) {
   process.exit(2);
 }
 
+// The page's size; the desktop figure in ./run test-web uses the same.
+const width = 960;
+const height = 540;
+
 let passed = 0;
 let failed = 0;
 let skipped = 0;
@@ -121,15 +125,35 @@ function findChromium() {
   throw new Error('no chromium on PATH (Debian package chromium)');
 }
 
+// The integer preferences in the page's store, as the game left them in the browser's
+// storage: its files read from the page, opened with Python's SQLite.
+let page = null;
+async function storedPreferences() {
+  const files = await page.evaluate(() => FS.readdir('/prefs').filter((n) => n !== '.' && n !== '..')
+    .map((n) => [n, Array.from(FS.readFile('/prefs/' + n))]));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'colony-prefs-'));
+  try {
+    for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), Buffer.from(bytes));
+    const read = 'import json, sqlite3, sys\n' +
+      'db = sqlite3.connect(sys.argv[1])\n' +
+      'print(json.dumps({k: v for k, v in db.execute("SELECT key, value FROM prefs WHERE kind = 0")}))';
+    return JSON.parse(execFileSync('python3', ['-c', read, path.join(dir, 'prefs.db')]).toString());
+  } catch (error) {
+    return { error: String(error.message || error) };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   const { server, address } = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'colony-chromium-'));
   const root = process.getuid && process.getuid() === 0;
   let context;
   const deadline = setTimeout(() => {
-    console.error('test_web: gave up after 240 s');
+    console.error('test_web: gave up after 600 s');
     process.exit(1);
-  }, 240000);
+  }, 600000);
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: findChromium(),
@@ -137,11 +161,11 @@ async function main() {
       chromiumSandbox: !root,
       args: ['--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
              '--disable-quic', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
-      viewport: { width: 960, height: 540 },  // the desktop figure in ./run test-web uses the same size
+      viewport: { width, height },  // the desktop figure in ./run test-web uses the same size
       hasTouch: true,
       isMobile: false,
     });
-    const page = context.pages()[0] || (await context.newPage());
+    page = context.pages()[0] || (await context.newPage());
     const log = [];
     page.on('console', (message) => log.push(message.text()));
     page.on('pageerror', (error) => log.push('page error: ' + error.message));
@@ -200,8 +224,14 @@ async function main() {
       let shown = await picture('web_first_run.png');
       check('a first run shows the terms dialog', shareNear(shown, dialogBox, white, 12) > 0.6,
             'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
+      const audio = () => page.evaluate(() => {
+        const sdl = Module['SDL2'];
+        return sdl && sdl.audioContext ? sdl.audioContext.state : 'none';
+      });
+      const audioBefore = await audio();
       await page.touchscreen.tap(Math.round(0.5 * 960), Math.round(0.635 * 540));  // "Accept"
       await page.waitForTimeout(3000);
+      check('sound runs after the first touch', (await audio()) === 'running', `before ${audioBefore}, after ${await audio()}`);
       shown = await picture('web_accepted.png');
       check('a touch on Accept closes it', shareNear(shown, dialogBox, white, 12) < 0.05,
             'white share ' + shareNear(shown, dialogBox, white, 12).toFixed(2));
@@ -215,6 +245,133 @@ async function main() {
       for (const [name, box, colour] of menu)
         check(`the menu shows ${name}`, shareNear(shown, box, colour, 30) > 0.5,
               'share ' + shareNear(shown, box, colour, 30).toFixed(2));
+
+      // Level 1 played by touch to its cleared screen: the joystick held forward to the
+      // berry ahead, then Eat held a moment, as a player would.
+      const touch = await context.newCDPSession(page);
+      const at = (fx, fy) => ({ x: Math.round(fx * width), y: Math.round(fy * height) });
+      const send = (type, points) => touch.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      const hold = async (where, seconds, drag) => {
+        const start = at(...where);
+        await send('touchStart', [{ ...start, id: 1 }]);
+        if (drag) {
+          // Moves in steps, as a finger does, to a full push.
+          for (let i = 1; i <= 5; i++) {
+            await page.waitForTimeout(40);
+            await send('touchMove', [{ x: start.x + (drag[0] * i) / 5, y: start.y + (drag[1] * i) / 5, id: 1 }]);
+          }
+        }
+        await page.waitForTimeout(seconds * 1000);
+        await send('touchEnd', []);
+      };
+      const tap = (where) => hold(where, 0.15);
+      const levelBox = (i) => {  // the level list's buttons, three to a row
+        const x = 0.5 + (-230 + (i % 3) * 230) / 1280, y = 0.5 - (110 - Math.floor(i / 3) * 100) / 720;
+        return [x - 0.06, y - 0.04, x + 0.06, y + 0.04];
+      };
+      const accent = [237, 158, 46];
+      const unlocked = (image, i) => shareNear(image, levelBox(i), accent, 30) > 0.5;
+      await tap([0.14, 0.528]);  // "Levels"
+      await page.waitForTimeout(1500);
+      shown = await picture('web_levels.png');
+      check('the level list opens, level 1 open and level 2 locked', unlocked(shown, 0) && !unlocked(shown, 1),
+            `level 1 ${shareNear(shown, levelBox(0), accent, 30).toFixed(2)}, level 2 ${shareNear(shown, levelBox(1), accent, 30).toFixed(2)}`);
+      log.length = 0;
+      await tap([0.32, 0.347]);  // "Level 1"
+      // The level loads behind "Touch the screen to continue", and a full-screen ad may
+      // take the screen for a few seconds: touches until the controls show.
+      const red = [199, 64, 51];
+      const attackBox = [0.89, 0.8, 0.94, 0.87];
+      let playing = false;
+      for (let waited = 0; waited < 60 && !playing; waited++) {
+        await page.waitForTimeout(1000);
+        shown = decodePng(await page.screenshot());
+        playing = shareNear(shown, attackBox, red, 30) > 0.5;
+        if (!playing) await tap([0.5, 0.5]);
+      }
+      check('level 1 starts, its controls on the screen', playing, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
+      await page.waitForTimeout(1000);
+      shown = await picture('web_level1.png');
+      // Paused and resumed from the pause button in the top right corner.
+      const resumeBox = [0.44, 0.4, 0.56, 0.44];
+      await tap([1 - 62 / 1280, 50 / 720]);  // "II"
+      await page.waitForTimeout(1500);
+      shown = await picture('web_paused.png');
+      check('the pause button shows the pause screen', shareNear(shown, resumeBox, [77, 166, 77], 30) > 0.5,
+            'Resume share ' + shareNear(shown, resumeBox, [77, 166, 77], 30).toFixed(2));
+      await tap([0.5, 0.5 - 60 / 720]);  // "Resume"
+      await page.waitForTimeout(1500);
+      shown = decodePng(await page.screenshot());
+      check('Resume goes back to play', shareNear(shown, attackBox, red, 30) > 0.5 &&
+            shareNear(shown, resumeBox, [77, 166, 77], 30) < 0.1, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
+      // The frame the browser gives the level, timed on the page while it plays.
+      const frames = page.evaluate(() => new Promise((resolve) => {
+        const times = [];
+        let last = performance.now();
+        const step = (now) => {
+          times.push(now - last);
+          last = now;
+          if (times.length < 200) requestAnimationFrame(step);
+          else resolve(times.sort((a, b) => a - b));
+        };
+        requestAnimationFrame(step);
+      }));
+      // The joystick held forward until "Eat" shows (it does near food), however fast the
+      // page runs, then "Eat" held a moment.
+      const green = [77, 166, 77];
+      const eatBox = [0.75, 0.85, 0.83, 0.9];
+      const stick = at(170 / 1280, 1 - 170 / 720);
+      await send('touchStart', [{ ...stick, id: 1 }]);
+      for (let i = 1; i <= 5; i++) {
+        await page.waitForTimeout(40);
+        await send('touchMove', [{ x: stick.x, y: stick.y - Math.round((0.2 * height * i) / 5), id: 1 }]);
+      }
+      let nearFood = false;
+      for (let waited = 0; waited < 100 && !nearFood; waited++) {
+        shown = decodePng(await page.screenshot());
+        nearFood = shareNear(shown, eatBox, green, 30) > 0.5;
+      }
+      if (keep) fs.writeFileSync(path.join(keep, 'web_near_food.png'), await page.screenshot());
+      await send('touchEnd', []);
+      check('walking forward brings the creature to the berry ("Eat" shows)', nearFood,
+            'Eat share ' + shareNear(shown, eatBox, green, 30).toFixed(2));
+      await page.waitForTimeout(300);
+      await hold([1 - 270 / 1280, 1 - 90 / 720], 0.2);  // "Eat"
+      const nextBox = [0.43, 0.48, 0.57, 0.52];  // "Next" on the cleared screen
+      let cleared = false;
+      for (let waited = 0; waited < 40 && !cleared; waited++) {
+        await page.waitForTimeout(1000);
+        shown = await picture('web_cleared.png');
+        cleared = shareNear(shown, nextBox, green, 30) > 0.5;
+      }
+      check('walking to the berry and eating it clears level 1', cleared,
+            'Next share ' + shareNear(shown, nextBox, green, 30).toFixed(2) + '; ' + log.slice(-3).join(' | '));
+      const times = await frames;
+      const work = await page.evaluate(() => (Module.colonyFrameWork || []).slice(-200).sort((a, b) => a - b));
+      const figure = (list, share) => list.length ? list[Math.floor(list.length * share)].toFixed(2) : '?';
+      console.log(`level 1 in Chromium: median frame ${figure(times, 0.5)} ms, p95 ${figure(times, 0.95)} ms ` +
+                  `(the page's frames, at most 60 a second); the game's own work a frame: median ` +
+                  `${figure(work, 0.5)} ms, p95 ${figure(work, 0.95)} ms`);
+
+      // Cleared: the next level opens, and it stays open, with the reward, after a reload.
+      await tap([0.5, 0.5]);  // "Next"
+      await page.waitForTimeout(4000);
+      check('the game reloads after a level', !!(await openGame(() => page.reload())), log.slice(-3).join(' | '));
+      await tap([0.14, 0.528]);  // "Levels"
+      await page.waitForTimeout(1500);
+      shown = await picture('web_levels_after.png');
+      check('after a reload level 2 is open', unlocked(shown, 1),
+            'level 2 ' + shareNear(shown, levelBox(1), accent, 30).toFixed(2));
+      const stored = await storedPreferences();
+      check('the store kept "Lock" at 1 (one level cleared)', stored.Lock === 1, JSON.stringify(stored));
+      check('the store kept the coins of the reward', stored.coins >= 100, JSON.stringify(stored));
+
+      // Turned to portrait, as a phone is: the game follows the new size.
+      await page.setViewportSize({ width: 412, height: 860 });
+      await page.waitForTimeout(3000);
+      shown = await picture('web_portrait.png');
+      check('turned to portrait, the page is drawn edge to edge', shown.width === 412 && distinctColours(shown) > 20,
+            `${shown.width}x${shown.height}, ${distinctColours(shown)} colours`);
     }
   } finally {
     clearTimeout(deadline);
