@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/animation/animator.h"
+#include "platform/memory/block_pool.h"
 #include "platform/navmesh/nav_mesh_agent.h"
 #include "platform/scene/game_object.h"
 
@@ -14,7 +15,8 @@ namespace colony {
 
 class AI;
 
-class State {
+// States come and go at every change: they live in the block pool.
+class State : public PoolAllocated {
  public:
   enum STATE { IDLE = 0, PATROL = 1, PURSUE = 2, ATTACK = 3, SLEEP = 4 };
   enum EVENT { ENTER = 0, UPDATE = 1, EXIT = 2 };

@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/navmesh/navigation.h"
 #include "platform/scene/reflect.h"
+#include "platform/time/time.h"
 
 namespace colony {
 
@@ -13,7 +14,10 @@ constexpr int kStuckAbove = 60;
 constexpr float kStuckWithin = 7.0f;
 constexpr float kArrivedWithin = 6.0f;
 constexpr float kCountDelayRealSeconds = 20.0f;
-constexpr float kTailGameSeconds = 3.0f;
+// A wait within this much of its end counts as over, as for the engine's routines.
+constexpr double kDueTolerance = 1e-6;
+// Room for the delay's frames at 100 frames a second; a faster machine grows it once.
+constexpr size_t kDueRoom = 2048;
 constexpr uint32_t kWalkableArea = 1;
 }  // namespace
 
@@ -29,7 +33,10 @@ void randommove::reflect(TypeBuilder<randommove>& t) {
   t.operation("RandomBot", &randommove::RandomBot);
 }
 
-void randommove::awake() { player_last = transform().position(); }
+void randommove::awake() {
+  player_last = transform().position();
+  due_.resize(kDueRoom);
+}
 
 NavMeshAgent& randommove::agent() {
   if (!m_Agent) m_Agent = game_object().get_component<NavMeshAgent>();
@@ -37,7 +44,7 @@ NavMeshAgent& randommove::agent() {
 }
 
 void randommove::late_update() {
-  start_routine(wait());
+  count_this_frame();
   const Vec3 here = transform().position();
   dis = glm::distance(randomDirection, here);
   dis2 = glm::distance(here, player_last);
@@ -69,11 +76,31 @@ void randommove::RandomBot() {
   agent().set_destination(randomDirection);
 }
 
-// A frame counter 20 s late: one of these starts every frame.
+void randommove::count_this_frame() {
+  // No routine running: none was, or switching the object off stopped it and the frames
+  // it was waiting for went with it.
+  if (running_routines() == 0) due_count_ = 0;
+  if (due_count_ == due_.size()) {
+    // Full: unroll the ring into a list twice as long.
+    std::vector<double> grown(due_.size() * 2 + 1);
+    for (size_t i = 0; i < due_count_; ++i) grown[i] = due_[(due_head_ + i) % due_.size()];
+    due_.swap(grown);
+    due_head_ = 0;
+  }
+  due_[(due_head_ + due_count_) % due_.size()] = Time::real_time() + static_cast<double>(kCountDelayRealSeconds);
+  ++due_count_;
+  if (running_routines() == 0) start_routine(wait());
+}
+
 Routine randommove::wait() {
-  co_await wait_real_seconds(kCountDelayRealSeconds);
-  timer = timer + 1;
-  co_await wait_seconds(kTailGameSeconds);
+  while (due_count_ > 0) {
+    co_await next_frame();
+    while (due_count_ > 0 && due_[due_head_] <= Time::real_time() + kDueTolerance) {
+      timer = timer + 1;
+      due_head_ = (due_head_ + 1) % due_.size();
+      --due_count_;
+    }
+  }
 }
 
 COLONY_REGISTER_COMPONENT(randommove)

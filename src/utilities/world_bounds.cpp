@@ -5,6 +5,7 @@
 #include "platform/debug/log.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/reflect.h"
 #include "platform/scene/scene.h"
 
@@ -47,21 +48,27 @@ Vec3 WorldBounds::keep(uint64_t key, Vec3 position, bool standing, bool& put_bac
   return inside;
 }
 
+void WorldBounds::note_put_back(const GameObject& object) {
+  ++put_back_count_;
+  // Once per name: the copies of a template share it, and a line repeated for ever says nothing new.
+  if (!logged_.insert(object.name()).second) return;
+  log::info("world edge: " + object.name() + " fell below the world and was put back");
+}
+
 void WorldBounds::late_update() {
   Scene& world = scene();
-  for (LocomotionBody* body : world.find_components<LocomotionBody>()) {
+  world.find_components(walkers_);
+  for (LocomotionBody* body : walkers_) {
     Transform& t = body->transform();
     bool put_back = false;
     // Standing means holding on to something: not while letting go, or falling.
     const bool standing = body->grounded() && body->ground_check();
     const Vec3 kept = keep(body->game_object().id(), t.position(), standing, put_back);
     if (kept != t.position()) t.set_position(kept);
-    if (put_back) {
-      ++put_back_count_;
-      log::info("world edge: " + body->game_object().name() + " fell below the world and was put back");
-    }
+    if (put_back) note_put_back(body->game_object());
   }
-  for (Rigidbody* body : world.find_components<Rigidbody>()) {
+  world.find_components(loose_);
+  for (Rigidbody* body : loose_) {
     // Kinematic bodies are moved by their owners (carried food, enemies on the mesh).
     if (body->is_kinematic) continue;
     Transform& t = body->transform();
@@ -73,10 +80,7 @@ void WorldBounds::late_update() {
     const Vec3 v = body->velocity();
     // At rest after a fall; against the edge only the push outward stops.
     body->set_velocity(put_back ? Vec3(0.0f) : Vec3(kept.x != was.x ? 0.0f : v.x, v.y, kept.z != was.z ? 0.0f : v.z));
-    if (put_back) {
-      ++put_back_count_;
-      log::info("world edge: " + body->game_object().name() + " fell below the world and was put back");
-    }
+    if (put_back) note_put_back(body->game_object());
   }
   // Bodies that are gone (or asleep in an inactive group) leave no entry behind.
   std::erase_if(kept_, [&](const auto& entry) { return entry.second.frame != frame_; });

@@ -6,15 +6,22 @@
 // is left without a way forward.
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/math/math.h"
+#include "platform/memory/block_pool.h"
 #include "platform/scene/component.h"
 
 namespace colony {
 
 template <class T>
 class TypeBuilder;
+class LocomotionBody;
+class GameObject;
+class Rigidbody;
 
 class WorldBounds : public Component {
  public:
@@ -39,8 +46,14 @@ class WorldBounds : public Component {
   };
   // Returns where `position` must be, or itself when it may stay.
   Vec3 keep(uint64_t key, Vec3 position, bool standing, bool& put_back);
+  void note_put_back(const GameObject& object);
 
-  std::unordered_map<uint64_t, Kept> kept_;
+  // Shells come and go every second: their entries live in the block pool, and the
+  // frame's lists keep their room.
+  PooledMap<uint64_t, Kept> kept_;
+  std::vector<LocomotionBody*> walkers_;
+  std::vector<Rigidbody*> loose_;
+  std::set<std::string, std::less<>> logged_;  // names already logged as put back
   int put_back_count_ = 0;
   uint64_t frame_ = 0;
 };

@@ -263,5 +263,26 @@ TEST(RandomMove, ItsCountRunsTwentySecondsLateEvenWhileTimeStandsStill) {
   EXPECT_LE(r.roam.timer, 62);
 }
 
+// Each frame adds one 20 s of real time after it, at any frame rate: a fast machine's
+// many frames wait their turn too. Frame lengths of whole binary fractions keep the
+// clock exact, so the count is exact.
+TEST(RandomMove, ItsCountIsOnePerFrameTwentySecondsLateAtAnyFrameRate) {
+  for (const int rate : {64, 256}) {
+    SCOPED_TRACE(rate);
+    Roamer r;
+    const float dt = 1.0f / static_cast<float>(rate);
+    r.b.world().frames(rate, dt);  // on its way: paused, its path stays
+    r.b.world().set_time_scale(0.0f);
+    r.b.world().frames(19 * rate, dt);
+    EXPECT_EQ(r.roam.timer, 0) << "nothing for the first 20 s";
+    r.b.world().frames(50, dt);
+    EXPECT_EQ(r.roam.timer, 50) << "then one a frame";
+    // Switched off, its frames still come due.
+    r.roam.set_enabled(false);
+    r.b.world().frames(10, dt);
+    EXPECT_EQ(r.roam.timer, 60);
+  }
+}
+
 }  // namespace
 }  // namespace colony

@@ -17,6 +17,7 @@
 #include "platform/input/input_module.h"
 #include "platform/scene/scene.h"
 #include "support/test_world.h"
+#include "utilities/world_bounds.h"
 
 namespace colony::test {
 namespace {
@@ -156,6 +157,31 @@ TEST(ShippedGameScene, FoodBelowTheWorldComesBack) {
   const Vec3 back = food.transform().position();
   EXPECT_LT(std::hypot(back.x - lay.x, back.z - lay.z), 0.5f);
   EXPECT_NEAR(back.y, lay.y, 0.2f);
+}
+
+// The practice range's launcher lobs a shell every half second at the scarecrow: each
+// lands and bursts on the ground, none sinks through it to be put back by the world's edge.
+TEST(ShippedGameScene, TheLaunchersShellsBurstOnTheGround) {
+  TestWorld world(shipped_assets());
+  prefs::Lvl.set(0);
+  world.engine().load_scene(Playscreen::kGameScene);
+  const WorldBounds* bounds = world.scene().find_component<WorldBounds>();
+  ASSERT_NE(bounds, nullptr);
+  int fired = 0;
+  float lowest = 1e9f;
+  std::vector<GameObject*> shells;
+  for (int frame = 0; frame < 8 * 60; ++frame) {
+    world.frames(1);
+    shells.clear();
+    for (const auto& root : world.scene().roots())
+      if (root->name() == "FireShell") shells.push_back(root.get());
+    for (GameObject* shell : shells) lowest = std::min(lowest, shell->transform().position().y);
+    fired = std::max(fired, static_cast<int>(shells.size()));
+  }
+  EXPECT_GE(fired, 2) << "the launcher fires";
+  EXPECT_LE(fired, 7) << "shells burst on landing rather than living out their 4 s";
+  EXPECT_EQ(bounds->put_back_count(), 0);
+  EXPECT_GT(lowest, -1.0f) << "no shell went into the ground";
 }
 
 }  // namespace

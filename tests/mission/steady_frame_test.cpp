@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,30 +14,10 @@
 #include "platform/camera/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/input/input_module.h"
+#include "support/allocation_count.h"
 #include "support/test_world.h"
 
-// The address sanitizer brings its own allocator, which is not counted: these tests exist
-// only in the ordinary builds.
-#ifndef __SANITIZE_ADDRESS__
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts allocations while `counting` is set; the rest of the program is unaffected.
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#ifdef COLONY_COUNTS_ALLOCATIONS
 
 namespace colony::test {
 namespace {
@@ -56,50 +32,38 @@ std::array<long, kPhases> by_phase{};
 size_t current_phase = 0;
 
 void observe(FramePhase phase) {
-  by_phase[current_phase] += allocations.exchange(0);
+  by_phase[current_phase] += allocations::take();
   current_phase = static_cast<size_t>(phase);
 }
-
-// Phases where level 0's own content still allocates, reported but not failed: the
-// game's spawning (the turret's shells are new objects, with new bodies and contacts in
-// the physics world) and the random movers' per-frame 23-second routines, whose number
-// grows for 23 seconds. A phase goes from this list once its content allocates nothing.
-constexpr std::array<FramePhase, 4> kStillAllocating = {FramePhase::Physics, FramePhase::Updates, FramePhase::Routines,
-                                                        FramePhase::LateUpdates};
 
 std::filesystem::path shipped_assets() { return std::filesystem::path(COLONY_SOURCE_DIR) / "assets"; }
 
 // Runs `frames` counted frames; returns the phases that allocated, and how often.
-std::string count_frames(TestWorld& world, int frames, long& failing) {
+std::string count_frames(TestWorld& world, int frames) {
   by_phase = {};
   world.engine().set_phase_observer(observe);
-  allocations = 0;
-  counting = true;
+  allocations::start();
   world.frames(frames);
-  counting = false;
   observe(FramePhase::Done);
+  allocations::stop();
   world.engine().set_phase_observer(nullptr);
   std::string report;
-  failing = 0;
-  for (size_t i = 0; i < kPhases; ++i) {
-    if (by_phase[i] == 0) continue;
-    report += std::string(kPhaseNames[i]) + ": " + std::to_string(by_phase[i]) + "  ";
-    bool tolerated = false;
-    for (FramePhase p : kStillAllocating) tolerated = tolerated || static_cast<size_t>(p) == i;
-    if (!tolerated) failing += by_phase[i];
-  }
+  for (size_t i = 0; i < kPhases; ++i)
+    if (by_phase[i] != 0) report += std::string(kPhaseNames[i]) + ": " + std::to_string(by_phase[i]) + "  ";
   return report;
 }
 
-TEST(SteadyFrame, LevelZeroAllocatesNothingAfterItsFirstSecond) {
+// Level 0 as it ships: the practice range's launcher fires a shell every half second
+// (a copy of a template, with a body in the physics world, gone within 4 s), a wild
+// animal roams, scouts change state, clan creatures walk. Counted once the first shells
+// have come and gone: from then on every shell takes the memory an earlier one left.
+TEST(SteadyFrame, LevelZeroAllocatesNothingOnceItsFirstShellsHaveComeAndGone) {
   TestWorld world(shipped_assets());
   prefs::Lvl.set(0);
   world.engine().load_scene(Playscreen::kGameScene);
-  world.seconds(1.0f);
-  long failing = 0;
-  const std::string report = count_frames(world, 600, failing);
-  EXPECT_EQ(failing, 0) << "allocations in 600 frames by phase: " << report;
-  if (!report.empty()) std::printf("allocations in 600 frames by phase: %s\n", report.c_str());
+  world.seconds(6.0f);
+  const std::string report = count_frames(world, 600);
+  EXPECT_TRUE(report.empty()) << "allocations in 600 frames by phase: " << report;
   EXPECT_TRUE(world.log().lines().empty()) << world.log().text();
 }
 
@@ -145,12 +109,11 @@ TEST(SteadyFrame, TheEnginesOwnFrameAllocatesNothing) {
   }
   world.add<Searcher>(world.object("Searcher"));
   world.seconds(1.0f);
-  long failing = 0;
-  const std::string report = count_frames(world, 600, failing);
+  const std::string report = count_frames(world, 600);
   EXPECT_TRUE(report.empty()) << "allocations in 600 frames by phase: " << report;
 }
 
 }  // namespace
 }  // namespace colony::test
 
-#endif  // __SANITIZE_ADDRESS__
+#endif  // COLONY_COUNTS_ALLOCATIONS

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
+#include "platform/debug/log.h"
 #include "platform/locomotion/locomotion_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -133,6 +137,40 @@ TEST_F(WorldBoundsTest, ABallRollingAtTheEdgeStaysInside) {
   EXPECT_GE(p.z, 1.0f - 1e-3f);
   EXPECT_NEAR(p.y, 0.3f, 0.05f) << "on the floor, not below it";
   EXPECT_EQ(bounds->put_back_count(), 0);
+}
+
+// Copies of one template that keep falling through the floor are put back every time,
+// and logged once for their name.
+TEST_F(WorldBoundsTest, PutBacksAreLoggedOncePerName) {
+  auto trigger_ball = [&](const char* name, Vec3 at) -> GameObject& {
+    GameObject& ball = world.object(name);
+    ball.set_active(false);
+    ball.transform().set_position(at);
+    auto& sphere = world.add<SphereCollider>(ball);
+    sphere.radius = 0.3f;
+    sphere.is_trigger = true;  // falls through the floor
+    world.add<Rigidbody>(ball).mass = 0.2f;
+    ball.set_active(true);
+    return ball;
+  };
+  trigger_ball("Shell", {5.0f, 2.0f, 5.0f});
+  trigger_ball("Shell", {9.0f, 2.0f, 9.0f});
+  trigger_ball("Pebble", {13.0f, 2.0f, 13.0f});
+  // Info lines go to the console only.
+  log::set_quiet(false);
+  testing::internal::CaptureStderr();
+  world.seconds(6.0f);
+  std::fflush(nullptr);
+  const std::string out = testing::internal::GetCapturedStderr();
+  log::set_quiet(true);
+  EXPECT_GE(bounds->put_back_count(), 6) << "each falls again and again";
+  auto lines = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines("world edge: Shell fell below the world and was put back"), 1u) << out;
+  EXPECT_EQ(lines("world edge: Pebble fell below the world and was put back"), 1u) << out;
 }
 
 }  // namespace

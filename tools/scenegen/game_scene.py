@@ -288,11 +288,13 @@ def wasp(name, path, position, waypoints):
 
 
 def shell_template(name, tag):
-    """A shell: flies its arc under gravity, hurts what its tag says, and is gone 4 s later."""
+    """A shell: flies its arc under gravity through the creatures it hurts (what its tag
+    says), bursts on the ground, and is gone 4 s later at the latest."""
     return obj(name, tag=tag, components=[
         comp("Rigidbody", mass=0.2, drag=0.0, angular_drag=0.0),
         comp("SphereCollider", radius=0.3, is_trigger=True),
         comp("self_destruct"),
+        comp("ShellBurst"),
         comp("MeshRenderer", mesh="sphere", color=[1.0, 0.45, 0.1, 1], size=[0.3, 0.3, 0.3]),
     ])
 

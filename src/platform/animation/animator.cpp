@@ -33,6 +33,15 @@ void Animator::reflect(TypeBuilder<Animator>& t) {
   t.field("speed", &Animator::speed);
 }
 
+void Animator::awake() {
+  // The parameters the table names exist from the start (unset), so setting one in
+  // play never adds an entry.
+  for (const AnimatorState& state : states) {
+    if (!state.when_bool.empty()) bools_.try_emplace(state.when_bool, false);
+    if (!state.when_trigger.empty()) triggers_.try_emplace(state.when_trigger, false);
+  }
+}
+
 void Animator::on_enable() { AnimationModule::add(*this); }
 void Animator::on_disable() { AnimationModule::remove(*this); }
 

@@ -37,6 +37,7 @@ class Animator : public Component {
   const std::string& current_pose() const { return pose_; }
   float state_time() const { return state_time_; }
   void advance(float dt);
+  void awake() override;
   void on_enable() override;
   void on_disable() override;
 

@@ -1,6 +1,7 @@
 #include "platform/navmesh/nav_mesh_agent.h"
 
 #include "platform/debug/log.h"
+#include "platform/engine/engine.h"
 #include "platform/navmesh/navigation_module.h"
 #include "platform/scene/reflect.h"
 
@@ -54,10 +55,11 @@ void NavMeshAgent::warn_once(const char* problem) {
 
 void NavMeshAgent::on_enable() {
   warned_ = false;
-  if (NavigationModule* module = NavigationModule::current())
+  Engine* engine = Engine::current_or_null();
+  if (NavigationModule* module = engine ? engine->module<NavigationModule>() : nullptr)
     module->add(*this);
   else
-    warn_once("not placed: no engine is running");
+    warn_once(engine ? "not placed: the program has no navigation module" : "not placed: no engine is running");
 }
 
 void NavMeshAgent::on_disable() {

@@ -14,8 +14,6 @@
 namespace colony {
 namespace {
 
-NavigationModule* g_current = nullptr;
-
 // Farther than this from where the agent last put it, the object was moved by code.
 constexpr float kMovedByCode = 1e-3f;
 // Agents near what the player sees steer round each other in full (NavCrowd::set_focus).
@@ -86,9 +84,7 @@ void turn_toward(Transform& transform, Vec3 velocity, float max_degrees) {
 }  // namespace
 
 NavigationModule::NavigationModule(Engine& engine)
-    : cache_(engine.options().cache_dir.empty() ? std::filesystem::path() : engine.options().cache_dir / "navmesh") {
-  g_current = this;
-}
+    : cache_(engine.options().cache_dir.empty() ? std::filesystem::path() : engine.options().cache_dir / "navmesh") {}
 
 NavigationModule::~NavigationModule() {
   for (NavMeshAgent* agent : agents_) {
@@ -96,10 +92,7 @@ NavigationModule::~NavigationModule() {
     agent->id_ = kNoNavAgent;
   }
   crowd_.reset();
-  if (g_current == this) g_current = nullptr;
 }
-
-NavigationModule* NavigationModule::current() { return g_current; }
 
 NavMeshSettings NavigationModule::read_settings(const nlohmann::json& navigation, const std::string& file) {
   NavMeshSettings settings;

@@ -32,9 +32,6 @@ class NavigationModule final : public EngineModule {
   NavigationModule(const NavigationModule&) = delete;
   NavigationModule& operator=(const NavigationModule&) = delete;
 
-  // The running engine's module, or nullptr when no engine runs.
-  static NavigationModule* current();
-
   std::shared_ptr<void> prepare_scene(const SceneDocument& document) override;
   void scene_loaded(const SceneDocument& document, std::shared_ptr<void> prepared) override;
   void scene_unloading() override;

@@ -14,6 +14,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/memory/block_pool.h"
 #include "platform/physics/physics_world.h"
 
 namespace colony {
@@ -58,7 +59,7 @@ struct MeshStorage {
   std::unique_ptr<btTriangleIndexVertexArray> array;
 };
 
-struct ColliderState {
+struct ColliderState : PoolAllocated {
   ColliderId id = 0;
   OwnerState* owner = nullptr;
   ColliderDesc desc;
@@ -72,17 +73,17 @@ struct ColliderState {
   bool in_body() const;
 };
 
-struct BodyState {
+struct BodyState : PoolAllocated {
   BodySettings settings;
   TargetMotionState motion;
   btEmptyShape empty;  // stands in while the body has no solid collider
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rigid;
-  std::vector<ColliderState*> children;  // by child index of the compound
+  PooledVector<ColliderState*> children;  // by child index of the compound
   std::optional<glm::vec3> pending_move;
 };
 
-struct OwnerState {
+struct OwnerState : PoolAllocated {
   PhysicsOwner key = 0;
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -93,7 +94,7 @@ struct OwnerState {
   // The body's pose as last read back or teleported to.
   glm::vec3 read_position{0.0f};
   glm::quat read_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  std::vector<ColliderState*> colliders;
+  PooledVector<ColliderState*> colliders;
   std::unique_ptr<BodyState> body;
 
   btTransform transform() const { return btTransform(to_bt(rotation), to_bt(position)); }
@@ -149,8 +150,10 @@ struct PhysicsWorld::Impl {
   physics_detail::PairFilter pair_filter;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
-  std::unordered_map<PhysicsOwner, std::unique_ptr<OwnerState>> owners;
-  std::unordered_map<ColliderId, std::unique_ptr<ColliderState>> colliders;
+  // Bodies come and go (shells, sparks): their records, and Bullet's own objects, live
+  // in the block pool.
+  PooledMap<PhysicsOwner, std::unique_ptr<OwnerState>> owners;
+  PooledMap<ColliderId, std::unique_ptr<ColliderState>> colliders;
   ColliderId next_collider = 1;
   std::vector<ContactEvent> events;
   // Pairs of the last step, sorted. The lists of the step being collected are kept

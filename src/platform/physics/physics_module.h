@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine_module.h"
+#include "platform/memory/block_pool.h"
 #include "platform/physics/physics_world.h"
 
 namespace colony {
@@ -43,9 +44,9 @@ class PhysicsModule final : public EngineModule {
 
   Engine& engine_;
   PhysicsWorld world_;
-  std::unordered_map<ColliderId, Collider*> colliders_;
-  std::unordered_map<uint64_t, int> owner_parts_;  // colliders + bodies per owner
-  std::unordered_map<uint64_t, Rigidbody*> bodies_;
+  PooledMap<ColliderId, Collider*> colliders_;
+  PooledMap<uint64_t, int> owner_parts_;  // colliders + bodies per owner
+  PooledMap<uint64_t, Rigidbody*> bodies_;
   // Kept between steps so a steady step allocates nothing.
   std::vector<uint64_t> moved_kinematic_;
   std::vector<ContactEvent> delivering_;

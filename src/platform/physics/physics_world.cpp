@@ -1,13 +1,53 @@
 // The Bullet world and an owner's membership in it: its body and its standalone
 // collider objects go in and come out together.
 
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
+#include "platform/memory/block_pool.h"
 #include "platform/physics/physics_internal.h"
 
 namespace colony {
 
 using namespace physics_detail;
+
+namespace {
+// Bullet's allocations (bodies, shapes, broad-phase entries, contact caches) come from
+// the block pool, so bodies made and removed every second reuse the same memory. Each
+// block carries its size and offset in front of it: Bullet frees without a size.
+struct BlockHeader {
+  std::size_t total;
+  std::size_t offset;
+};
+static_assert(sizeof(BlockHeader) == 16);
+
+void* bullet_allocate(std::size_t size, int alignment) {
+  const std::size_t align = std::max<std::size_t>(16, static_cast<std::size_t>(alignment));
+  const std::size_t total = size + align;  // pool blocks start 16-aligned
+  auto* base = static_cast<char*>(pool_allocate(total));
+  const auto at = reinterpret_cast<std::uintptr_t>(base) + sizeof(BlockHeader);
+  char* block = base + ((at + align - 1) & ~(align - 1)) - reinterpret_cast<std::uintptr_t>(base);
+  auto* header = reinterpret_cast<BlockHeader*>(block) - 1;
+  header->total = total;
+  header->offset = static_cast<std::size_t>(block - base);
+  return block;
+}
+
+void bullet_free(void* block) {
+  if (!block) return;
+  const BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+  pool_free(static_cast<char*>(block) - header->offset, header->total);
+}
+
+// Set before any Bullet object exists (the physics library is linked whole).
+[[maybe_unused]] const bool bullet_pooled = [] {
+  btAlignedAllocSetCustomAligned(bullet_allocate, bullet_free);
+  return true;
+}();
+}  // namespace
 
 PhysicsWorld::Impl::Impl() {
   world.setGravity(kGravity);

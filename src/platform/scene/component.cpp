@@ -45,3 +45,16 @@ void Component::invoke(std::string_view operation, float seconds, std::function<
 }
 
 }  // namespace colony
+
+namespace colony {
+
+void Component::invoke_method(std::string_view operation, float seconds, void (Component::*method)()) {
+  Scene::DeferredCall deferred;
+  deferred.owner = handle();
+  deferred.operation = std::string(operation);
+  deferred.method = method;
+  deferred.due = seconds;  // made absolute by add_deferred
+  object_->scene().add_deferred(std::move(deferred));
+}
+
+}  // namespace colony

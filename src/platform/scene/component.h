@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/memory/block_pool.h"
 #include "platform/scene/handle.h"
 #include "platform/time/routine.h"
 
@@ -29,7 +30,7 @@ enum StepFlag : uint8_t {
 enum StepList : uint8_t { kUpdateList, kFixedList, kLateList, kStartList, kStepListCount };
 inline constexpr uint32_t kNoStepSlot = 0xffffffffu;
 
-class Component : public Entity {
+class Component : public Entity, public PoolAllocated {
  public:
   ~Component() override;
 
@@ -70,8 +71,8 @@ class Component : public Entity {
   void invoke(std::string_view operation, float seconds, std::function<void()> call);
   template <class T>
   void invoke(std::string_view operation, float seconds, void (T::*method)()) {
-    T* self = static_cast<T*>(this);
-    invoke(operation, seconds, [self, method] { (self->*method)(); });
+    static_assert(std::is_base_of_v<Component, T>);
+    invoke_method(operation, seconds, static_cast<void (Component::*)()>(method));
   }
 
  protected:
@@ -81,6 +82,8 @@ class Component : public Entity {
  private:
   friend class GameObject;
   friend class Scene;
+
+  void invoke_method(std::string_view operation, float seconds, void (Component::*method)());
 
   GameObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory/block_pool.h"
 #include "platform/scene/component.h"
+#include "platform/scene/front_list.h"
 #include "platform/scene/transform.h"
 
 namespace colony {
@@ -17,7 +19,9 @@ struct SceneTagList;
 
 inline constexpr std::string_view kUntagged = "Untagged";
 
-class GameObject final : public Entity {
+// Objects, their components and their lists live in the block pool: a copy of a template
+// made after another was destroyed takes the memory the old one left.
+class GameObject final : public Entity, public PoolAllocated {
  public:
   ~GameObject() override;
 
@@ -40,7 +44,7 @@ class GameObject final : public Entity {
   GameObject* parent() const { return parent_; }
   size_t child_count() const { return children_.size(); }
   GameObject& child(size_t index) const { return *children_.at(index); }
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  const FrontList<std::unique_ptr<GameObject>>& children() const { return children_; }
   // Keeps the world pose unless keep_world is false. nullptr makes it a root.
   void set_parent(GameObject* parent, bool keep_world = true);
   // Direct child by name, inactive children included.
@@ -82,7 +86,7 @@ class GameObject final : public Entity {
   }
   // For the registry: the mask comes from the component's type record.
   Component& attach(std::unique_ptr<Component> component, uint8_t steps, const ComponentType* type);
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const PooledVector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Engine areas that mirror poses (physics) track objects: a tracked object whose
   // pose, or an ancestor's, changes is listed until the area takes the list.
@@ -122,9 +126,9 @@ class GameObject final : public Entity {
   // when objects leave it and nothing needs renumbering.
   uint64_t order_key_ = 0;
   Transform transform_;
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<uint64_t> child_keys_;  // the children's order keys, searched without touching them
-  std::vector<std::unique_ptr<Component>> components_;
+  FrontList<std::unique_ptr<GameObject>> children_;
+  FrontList<uint64_t> child_keys_;  // the children's order keys, searched without touching them
+  PooledVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

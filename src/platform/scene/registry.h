@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/memory/block_pool.h"
 #include "platform/scene/handle.h"
 
 namespace colony {
@@ -39,7 +40,7 @@ class LoadContext {
 };
 
 // Handles of template parts mapped to the handles of their copies.
-using HandleRemap = std::unordered_map<uint64_t, Handle>;
+using HandleRemap = PooledMap<uint64_t, Handle>;
 
 using OperationArgument = std::variant<std::monostate, int, float, bool, std::string>;
 enum class ArgumentKind { None, Int, Float, Bool, String };

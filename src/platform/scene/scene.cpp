@@ -17,6 +17,10 @@ constexpr double kDueTolerance = 1e-6;
 // A tag list closes its holes at once when they pass this many and half the list.
 constexpr size_t kTagHoleSlack = 16;
 
+// How deep into a destroyed tree its parts are fetched ahead (object, its lists, its
+// components and children, their lists, ...).
+constexpr int kPrefetchLevels = 5;
+
 size_t depth_of(const GameObject* o) {
   size_t d = 0;
   for (; o->parent(); o = o->parent()) ++d;
@@ -79,12 +83,18 @@ void Scene::adopt(std::unique_ptr<GameObject> object, GameObject* parent) {
   list.items->push_back(std::move(object));
 }
 
-// Drops the emptied places of a list, and their keys.
+// Drops the emptied places of a list, and their keys. Those at the front (the oldest
+// went first) go without moving the rest.
 void Scene::close_up(const Siblings& list) {
   auto& items = *list.items;
   auto& keys = *list.keys;
+  size_t first = 0;
+  while (first < items.size() && !items[first]) ++first;
+  items.drop_front(first);
+  keys.drop_front(first);
   size_t kept = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
+  while (kept < items.size() && items[kept]) ++kept;
+  for (size_t i = kept; i < items.size(); ++i) {
     if (!items[i]) continue;
     if (kept != i) {
       items[kept] = std::move(items[i]);
@@ -134,8 +144,11 @@ GameObject* Scene::find_template(std::string_view name) const {
 }
 
 std::unique_ptr<GameObject> Scene::clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
-                                              std::vector<std::pair<Component*, const Component*>>& pairs) {
+                                              CopyPairs& pairs) {
   std::unique_ptr<GameObject> copy(new GameObject(*this, model.name_));
+  copy->components_.reserve(model.components_.size());
+  copy->children_.reserve(model.children_.size());
+  copy->child_keys_.reserve(model.children_.size());
   ++object_count_;
   copy->tag_ = model.tag_;
   copy->layer_ = model.layer_;
@@ -174,7 +187,7 @@ void check_copyable(const GameObject& model) {
 GameObject& Scene::instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent) {
   check_copyable(model);
   HandleRemap remap;
-  std::vector<std::pair<Component*, const Component*>> pairs;
+  CopyPairs pairs;
   std::unique_ptr<GameObject> copy = clone_tree(model, parent, remap, pairs);
   for (auto& [component, original] : pairs) {
     for (const FieldInfo& field : component->type_->fields)
@@ -377,6 +390,9 @@ void Scene::index_tag(GameObject& object) {
   SceneTagList& list = it->second;
   if (object.tag_list_ == &list) return;
   unindex_tag(object);
+  // A full list closes its holes before it grows: objects that come and go (shells)
+  // reuse the places of those gone.
+  if (list.holes > 0 && list.members.size() == list.members.capacity()) tidy(list);
   if (list.sorted) {
     // Usually made last in scene order: the list stays sorted.
     const GameObject* last = nullptr;
@@ -384,14 +400,14 @@ void Scene::index_tag(GameObject& object) {
     if (last && !precedes(last, &object)) list.sorted = false;
   }
   object.tag_list_ = &list;
-  object.tag_slot_ = static_cast<uint32_t>(list.members.size());
+  object.tag_slot_ = list.base + static_cast<uint32_t>(list.members.size());
   list.members.push_back(&object);
 }
 
 void Scene::unindex_tag(GameObject& object) {
   SceneTagList* list = std::exchange(object.tag_list_, nullptr);
   if (!list) return;
-  list->members[object.tag_slot_] = nullptr;
+  list->members[object.tag_slot_ - list->base] = nullptr;
   ++list->holes;
   if (list->holes > kTagHoleSlack && list->holes * 2 > list->members.size()) tidy(*list);
 }
@@ -402,15 +418,25 @@ void Scene::reorder_tags(GameObject& moved) {
 }
 
 void Scene::tidy(SceneTagList& list) {
+  auto renumber = [&list] {
+    for (size_t i = 0; i < list.members.size(); ++i) list.members[i]->tag_slot_ = list.base + static_cast<uint32_t>(i);
+  };
   if (list.holes > 0) {
-    std::erase(list.members, nullptr);
-    list.holes = 0;
-    if (list.sorted)
-      for (size_t i = 0; i < list.members.size(); ++i) list.members[i]->tag_slot_ = static_cast<uint32_t>(i);
+    // The oldest usually went first: those holes go without touching the objects that stay.
+    size_t front = 0;
+    while (front < list.members.size() && !list.members[front]) ++front;
+    list.members.erase(list.members.begin(), list.members.begin() + static_cast<std::ptrdiff_t>(front));
+    list.base += static_cast<uint32_t>(front);
+    list.holes -= front;
+    if (list.holes > 0) {
+      std::erase(list.members, nullptr);
+      list.holes = 0;
+      if (list.sorted) renumber();
+    }
   }
   if (!list.sorted) {
     std::sort(list.members.begin(), list.members.end(), precedes);
-    for (size_t i = 0; i < list.members.size(); ++i) list.members[i]->tag_slot_ = static_cast<uint32_t>(i);
+    renumber();
     list.sorted = true;
   }
 }
@@ -547,7 +573,10 @@ void Scene::fire_deferred_calls(double game_time) {
       continue;
     }
     auto* component = static_cast<Component*>(owner);
-    guarded(*component, call.operation.c_str(), call.call);
+    if (call.method)
+      guarded(*component, call.operation.c_str(), [component, method = call.method] { (component->*method)(); });
+    else
+      guarded(*component, call.operation.c_str(), call.call);
   }
   for (DeferredCall& call : later) {
     deferred_.push_back(std::move(call));
@@ -563,6 +592,23 @@ void Scene::teardown_component(Component& c) {
   if (c.awoken_) guarded(c, "on_destroy", [&] { c.on_destroy(); });
   c.awoken_ = false;
   remove_steps(c);
+}
+
+void Scene::prefetch_level(const GameObject& object, int level) {
+  if (level == 0) {
+    __builtin_prefetch(&object);
+    __builtin_prefetch(reinterpret_cast<const char*>(&object) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(&object) + 128);
+    return;
+  }
+  if (level == 1) {
+    __builtin_prefetch(object.components_.data());
+    __builtin_prefetch(object.children_.begin());
+    return;
+  }
+  if (level == 2)
+    for (auto& c : object.components_) __builtin_prefetch(c.get());
+  for (auto& child : object.children_) prefetch_level(*child, level - 2);
 }
 
 void Scene::teardown_tree(GameObject& object) {
@@ -584,8 +630,8 @@ std::unique_ptr<GameObject> Scene::detach(GameObject& object) {
   const Siblings list = siblings_of(object);
   const auto at = static_cast<long>(position_in(list, object));
   std::unique_ptr<GameObject> owned = std::move((*list.items)[static_cast<size_t>(at)]);
-  list.items->erase(list.items->begin() + at);
-  list.keys->erase(list.keys->begin() + at);
+  list.items->erase_at(static_cast<size_t>(at));
+  list.keys->erase_at(static_cast<size_t>(at));
   object.parent_ = nullptr;
   return owned;
 }
@@ -628,7 +674,12 @@ void Scene::destroy_pending() {
 
   // What on_destroy asks to destroy waits for the next pass.
   destroy_batch_.swap(destroy_queue_);
-  for (Handle h : destroy_batch_) __builtin_prefetch(resolve_handle(h));
+  // What is destroyed has usually not been touched for a while: its parts are asked
+  // for a level at a time across the whole batch, so that their fetches overlap
+  // instead of each waiting for the one before.
+  for (int level = 0; level < kPrefetchLevels; ++level)
+    for (Handle h : destroy_batch_)
+      if (auto* o = static_cast<GameObject*>(resolve_handle(h))) prefetch_level(*o, level);
   for (Handle h : destroy_batch_) {
     auto* o = static_cast<GameObject*>(resolve_handle(h));
     if (!o || o->doomed_) continue;

@@ -36,6 +36,9 @@ enum class ContactType { Begin, Stay, TriggerBegin };
 struct SceneTagList {
   std::vector<GameObject*> members;
   size_t holes = 0;
+  // The slot number of members[0]: holes at the front close without renumbering the
+  // rest (slots count on, wrapping round).
+  uint32_t base = 0;
   bool sorted = true;
 };
 
@@ -53,7 +56,7 @@ class Scene {
   // A model kept outside the scene: no steps, not found by searches.
   GameObject& create_template(std::string name);
   GameObject* find_template(std::string_view name) const;
-  const std::vector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
+  const FrontList<std::unique_ptr<GameObject>>& templates() const { return templates_; }
   // A copy of a template (or of any object) with new handles; references inside it
   // to its own parts point to the copy's parts. Its creation steps run during the copy.
   GameObject& instantiate(const GameObject& model, Vec3 position, Quat rotation, GameObject* parent = nullptr);
@@ -84,16 +87,22 @@ class Scene {
   template <class T>
   std::vector<T*> find_components() const {
     std::vector<T*> out;
+    find_components(out);
+    return out;
+  }
+  // Clears `out`, then fills it: allocates nothing once `out` has room.
+  template <class T>
+  void find_components(std::vector<T*>& out) const {
+    out.clear();
     walk_active([&](GameObject& o) {
       for (auto& c : o.components())
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
       return true;
     });
-    return out;
   }
   // Any object, active or not, by its path from the root ("World/Queen").
   GameObject* find(std::string_view path) const;
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  const FrontList<std::unique_ptr<GameObject>>& roots() const { return roots_; }
   size_t object_count() const { return object_count_; }
 
   // Steps, called by the engine's frame in its order.
@@ -158,7 +167,8 @@ class Scene {
     Handle owner;  // the component; the call is dropped once it is gone
     std::string operation;
     std::function<void()> call;
-    bool destroy_object = false;  // timed destruction of the owner object
+    void (Component::*method)() = nullptr;  // a method of the owner: held without a closure
+    bool destroy_object = false;            // timed destruction of the owner object
     Handle object;
   };
   struct DeferredLater {
@@ -189,8 +199,8 @@ class Scene {
   }
   // An object's place: its parent's children (or the roots, or the templates) and their keys.
   struct Siblings {
-    std::vector<std::unique_ptr<GameObject>>* items;
-    std::vector<uint64_t>* keys;
+    FrontList<std::unique_ptr<GameObject>>* items;
+    FrontList<uint64_t>* keys;
     bool operator==(const Siblings&) const = default;
   };
   Siblings siblings_of(const GameObject& object);
@@ -198,9 +208,10 @@ class Scene {
   static void close_up(const Siblings& list);
   static bool precedes(const GameObject* a, const GameObject* b);
   std::unique_ptr<GameObject> detach(GameObject& object);
+  using CopyPairs = PooledVector<std::pair<Component*, const Component*>>;
   void adopt(std::unique_ptr<GameObject> object, GameObject* parent);
   std::unique_ptr<GameObject> clone_tree(const GameObject& model, GameObject* parent, HandleRemap& remap,
-                                         std::vector<std::pair<Component*, const Component*>>& pairs);
+                                         CopyPairs& pairs);
 
   // Step lists: a removed component leaves a hole, closed at the end of the frame.
   void add_step(StepList list, Component& component);
@@ -221,12 +232,13 @@ class Scene {
   // their parents' lists (each list once) and frees them.
   void teardown_component(Component& component);
   void teardown_tree(GameObject& object);
+  static void prefetch_level(const GameObject& object, int level);
   void free_doomed();
 
-  std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<std::unique_ptr<GameObject>> templates_;
-  std::vector<uint64_t> root_keys_;
-  std::vector<uint64_t> template_keys_;
+  FrontList<std::unique_ptr<GameObject>> roots_;
+  FrontList<std::unique_ptr<GameObject>> templates_;
+  FrontList<uint64_t> root_keys_;
+  FrontList<uint64_t> template_keys_;
   std::array<std::vector<Component*>, kStepListCount> steps_;
   // Handles, not pointers: a scene change may free a queued thing before its turn.
   std::vector<Handle> destroy_queue_;
@@ -238,7 +250,7 @@ class Scene {
     size_t at;
   };
   std::vector<DoomedSlot> doomed_slots_;
-  std::vector<std::unique_ptr<GameObject>> graveyard_;
+  FrontList<std::unique_ptr<GameObject>> graveyard_;
   std::vector<DeferredCall> deferred_;  // a heap ordered by DeferredLater
   std::vector<DeferredCall> deferred_later_;
   std::vector<GameObject*> awaiting_activation_;

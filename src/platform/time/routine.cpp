@@ -1,13 +1,13 @@
 #include "platform/time/routine.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "platform/debug/log.h"
+#include "platform/memory/block_pool.h"
 #include "platform/time/step_fault.h"
 
 namespace colony {
@@ -73,52 +73,9 @@ void RoutinePromise::unhandled_exception() {
   }
 }
 
-#ifndef __SANITIZE_ADDRESS__  // the address sanitizer must see every frame come and go
-namespace {
-// Frames are kept in size classes of 64 bytes up to 4 KiB; larger ones use the heap.
-constexpr std::size_t kFrameGrain = 64;
-constexpr std::size_t kFrameClasses = 64;
+void* RoutinePromise::operator new(std::size_t size) { return pool_allocate(size); }
 
-struct FreeFrame {
-  FreeFrame* next;
-};
-
-std::array<FreeFrame*, kFrameClasses>& free_frames() {
-  static std::array<FreeFrame*, kFrameClasses> lists{};
-  return lists;
-}
-}  // namespace
-#endif
-
-void* RoutinePromise::operator new(std::size_t size) {
-#ifndef __SANITIZE_ADDRESS__
-  const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
-  if (cls < kFrameClasses) {
-    FreeFrame*& head = free_frames()[cls];
-    if (FreeFrame* frame = head) {
-      head = frame->next;
-      return frame;
-    }
-    return ::operator new(cls* kFrameGrain);
-  }
-#endif
-  return ::operator new(size);
-}
-
-void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
-  static_cast<void>(size);  // the sanitizer build does not pool frames
-#ifndef __SANITIZE_ADDRESS__
-  const std::size_t cls = (size + kFrameGrain - 1) / kFrameGrain;
-  if (cls < kFrameClasses) {
-    auto* free = static_cast<FreeFrame*>(frame);
-    free->next = free_frames()[cls];
-    free_frames()[cls] = free;
-    return;
-  }
-#endif
-  // Unsized: clang leaves sized deallocation off by default.
-  ::operator delete(frame);
-}
+void RoutinePromise::operator delete(void* frame, std::size_t size) noexcept { pool_free(frame, size); }
 
 RoutinePromise::~RoutinePromise() {
   if (scheduler) scheduler->forget(*this);

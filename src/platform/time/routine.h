@@ -77,8 +77,8 @@ struct RoutinePromise {
   void return_void() {}
   void unhandled_exception();
   ~RoutinePromise();
-  // Frames come from a pool kept by size, so routines started every frame allocate
-  // nothing once the pool has grown (main thread only, like routines themselves).
+  // Frames come from the block pool, so routines started every frame allocate nothing
+  // once the pool has grown.
   static void* operator new(std::size_t size);
   static void operator delete(void* frame, std::size_t size) noexcept;
 };

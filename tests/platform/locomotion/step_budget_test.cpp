@@ -1,34 +1,11 @@
 // A body's physics step casts at most a handful of rays and allocates nothing, in
 // every situation it meets: standing, walking, climbing, hanging and falling.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 
 #include "locomotion_fixture.h"
 #include "platform/physics/collider.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts allocations while `counting` is set; the rest of the program is unaffected.
-// The address sanitizer brings its own allocator, so there only the rays are checked.
-#ifndef __SANITIZE_ADDRESS__
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "support/allocation_count.h"
 
 namespace colony::test {
 namespace {
@@ -40,12 +17,10 @@ class StepBudgetTest : public LocomotionTest {
     for (int i = 0; i < n; ++i) {
       // The engine's own frame around it may allocate; only the body's part is counted.
       world.frames(1, kStep);
-      allocations = 0;
-      counting = true;
+      allocations::start();
       if (walking) body->walk(body->transform().forward());
       body->settle(kStep);
-      counting = false;
-      worst_allocations = std::max(worst_allocations, static_cast<long>(allocations));
+      worst_allocations = std::max(worst_allocations, allocations::stop());
       worst_rays = std::max(worst_rays, body->rays_last_step());
     }
   }

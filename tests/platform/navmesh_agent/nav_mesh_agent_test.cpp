@@ -359,7 +359,7 @@ TEST_F(NavMeshAgentTest, SurvivingAgentJoinsTheNextScene) {
 
   world().engine().load_scene(0);
   // The survivor and the scene's own two, all on the new mesh.
-  const auto& agents = NavigationModule::current()->agents();
+  const auto& agents = world().engine().module<NavigationModule>()->agents();
   ASSERT_EQ(agents.size(), 3u);
   for (const NavMeshAgent* a : agents) EXPECT_TRUE(a->on_mesh()) << a->game_object().path();
   EXPECT_FALSE(walker.has_path()) << "the old scene's path went with its mesh";

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NavSceneTest, SettingsReachTheMesh) {
   load(level_objects(), R"("agent_radius": 0.75, "agent_height": 1.5, "agent_max_climb": 0.3,
                            "agent_max_slope": 30, "cell_size": 0.25, "cell_height": 0.1)");
-  const NavMesh* mesh = NavigationModule::current()->mesh();
+  const NavMesh* mesh = world().engine().module<NavigationModule>()->mesh();
   ASSERT_NE(mesh, nullptr);
   const NavMeshSettings& s = mesh->settings();
   EXPECT_EQ(s.agent_radius, 0.75f);
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NavSceneTest, SamplePositionFindsNothingWithoutAMesh) {
   EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt) << "no engine";
   load(walker("Walker", {0, 0, 0}));
-  EXPECT_EQ(NavigationModule::current()->mesh(), nullptr);
+  EXPECT_EQ(world().engine().module<NavigationModule>()->mesh(), nullptr);
   EXPECT_EQ(Navigation::sample_position({0, 0, 0}, 10.0f, kNavAllAreas), std::nullopt);
 }
 
@@ -133,7 +133,7 @@ TEST_F(NavSceneTest, SceneLoadsBakeTheMeshOnceIntoTheCacheFolder) {
     } else {
       world().engine().load_scene(0);
     }
-    const NavMesh* mesh = NavigationModule::current()->mesh();
+    const NavMesh* mesh = world().engine().module<NavigationModule>()->mesh();
     ASSERT_NE(mesh, nullptr);
     std::vector<glm::vec3> triangles;
     mesh->debug_triangles(triangles);
@@ -159,11 +159,12 @@ TEST_F(NavSceneTest, TheCameraAndThePlayerAreWhereAgentsAvoidInFull) {
        R"(, {"name": "Eye", "tag": "MainCamera", "position": [1, 5, -9], "components": [{"type": "Camera"}]},
             {"name": "Hero", "tag": "Player", "position": [3, 0, 4]})");
   world().frames(1);
-  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{1, 5, -9}, {3, 0, 4}}));
+  EXPECT_EQ(world().engine().module<NavigationModule>()->focus(), (std::vector<Vec3>{{1, 5, -9}, {3, 0, 4}}));
   object("Hero").set_active(false);
   object("Eye").transform().set_position({2, 5, -9});
   world().frames(1);
-  EXPECT_EQ(NavigationModule::current()->focus(), (std::vector<Vec3>{{2, 5, -9}})) << "follows them every step";
+  EXPECT_EQ(world().engine().module<NavigationModule>()->focus(), (std::vector<Vec3>{{2, 5, -9}}))
+      << "follows them every step";
 }
 
 TEST_F(NavSceneTest, FindPathRunsOnTheScenesMesh) {

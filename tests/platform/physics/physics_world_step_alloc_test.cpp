@@ -2,47 +2,12 @@
 // several colliders, a body inside a trigger, a kinematic body on its way and a
 // static collider being moved step after step.
 
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "physics_fixture.h"
+#include "support/allocation_count.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void note_allocation() {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Bullet allocates through its own hook, which ends in malloc either way.
-void* counted_bullet_alloc(size_t size) {
-  note_allocation();
-  return std::malloc(size);
-}
-void bullet_free(void* p) { std::free(p); }
-
-}  // namespace
-
-// Counts allocations while `counting` is set; the rest of the program is unaffected.
-// The address sanitizer brings its own allocator, so there only Bullet's are counted.
-#ifndef __SANITIZE_ADDRESS__
-void* operator new(std::size_t size) {
-  note_allocation();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#ifdef COLONY_COUNTS_ALLOCATIONS
 
 namespace colony::test {
 namespace {
@@ -57,9 +22,6 @@ constexpr PhysicsOwner kDoor = 7;    // static, its pose written anew every step
 
 class StepAllocationTest : public PhysicsTest {
  protected:
-  void SetUp() override { btAlignedAllocSetCustom(counted_bullet_alloc, bullet_free); }
-  void TearDown() override { btAlignedAllocSetCustom(nullptr, nullptr); }
-
   void build() {
     ground(kGround);
     place(kBall, {0, 0.6f, 0}, sphere_desc(0.5f));
@@ -97,11 +59,9 @@ TEST_F(StepAllocationTest, ASteadyStepAllocatesNothing) {
   }
   long worst = 0;
   for (int i = 100; i < 400; ++i) {
-    allocations = 0;
-    counting = true;
+    allocations::start();
     engine_step(i);
-    counting = false;
-    worst = std::max(worst, allocations.load());
+    worst = std::max(worst, allocations::stop());
     // What is being measured: the resting pairs report Stay on every step.
     const std::vector<ContactEvent> stays = events_between(kGround, kCrate);
     ASSERT_EQ(stays.size(), 1u) << "step " << i;
@@ -112,14 +72,15 @@ TEST_F(StepAllocationTest, ASteadyStepAllocatesNothing) {
   }
   EXPECT_EQ(worst, 0);
 
-  // The count sees Bullet's own allocations too: a new body makes some.
-  allocations = 0;
-  counting = true;
+  // The count sees Bullet's own allocations too (they come from the block pool, which
+  // grows through operator new): a new body makes some.
+  allocations::start();
   place(8, {8, 0.5f, 0}, sphere_desc(0.5f));
   world.set_body(8, BodySettings{});
-  counting = false;
-  EXPECT_GT(allocations.load(), 0);
+  EXPECT_GT(allocations::stop(), 0);
 }
 
 }  // namespace
 }  // namespace colony::test
+
+#endif  // COLONY_COUNTS_ALLOCATIONS

@@ -4,37 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_module.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene.h"
+#include "support/allocation_count.h"
 #include "support/test_world.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts allocations while `counting` is set; the rest of the program is unaffected.
-// The address sanitizer brings its own allocator, so there nothing is counted.
-#ifndef __SANITIZE_ADDRESS__
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#ifdef COLONY_COUNTS_ALLOCATIONS
 
 namespace colony::test {
 namespace {
@@ -75,12 +53,11 @@ TEST(PhysicsSceneSteps, ASteadyPhysicsStepAllocatesNothing) {
   for (int i = 0; i < 210; ++i) {
     const float phase = static_cast<float>(i % 100) / 100.0f;
     const int before = stays.stays;
-    allocations = 0;
-    counting = true;
+    allocations::start();
     lift_body.move_position(Vec3(0, 3 + 2 * (phase < 0.5f ? phase : 1 - phase), 5));
     physics.physics_step(0.02f);
-    counting = false;
-    if (i >= 10) worst = std::max(worst, allocations.load());
+    const long counted = allocations::stop();
+    if (i >= 10) worst = std::max(worst, counted);
     ASSERT_EQ(stays.stays, before + 1) << "step " << i;
   }
   EXPECT_EQ(worst, 0);
@@ -89,3 +66,5 @@ TEST(PhysicsSceneSteps, ASteadyPhysicsStepAllocatesNothing) {
 
 }  // namespace
 }  // namespace colony::test
+
+#endif  // COLONY_COUNTS_ALLOCATIONS

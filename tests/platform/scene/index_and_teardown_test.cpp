@@ -277,5 +277,59 @@ TEST_F(SceneRecords, ARoutineThatFaultsLeavesTheFrameAndOneThatMissesAReferenceE
   world.frames(2);  // the scheduler is still whole
 }
 
+// Objects made and destroyed in waves, the oldest first as creatures and shells go,
+// and now and then one from the middle or the end: the roots, a parent's children and
+// the tag index stay in creation order, and every one is found by its path.
+TEST_F(SceneRecords, WavesDestroyedOldestFirstLeaveTheRestInOrder) {
+  GameObject& nest = world.object("Nest");
+  std::vector<std::string> roots = {"Nest"};
+  std::vector<std::string> young;  // the nest's children
+  int made = 0;
+  auto names_of = [](const auto& list) {
+    std::vector<std::string> out;
+    for (auto& o : list) out.push_back(o->name());
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 6; ++i, ++made) {
+      const std::string name = numbered("W", made);
+      world.object(name, i % 2 == 0 ? nullptr : &nest).set_tag("wave");
+      (i % 2 == 0 ? roots : young).push_back(name);
+    }
+    // The oldest ones of each list (more than were made, to drain it in turns), or one
+    // from the middle, or the newest.
+    const int pattern = round % 5;
+    auto doom = [&](std::vector<std::string>& list, size_t first, size_t count, const std::string& parent) {
+      for (size_t k = 0; k < count && first < list.size(); ++k) {
+        GameObject* o = scene.find(parent.empty() ? list[first] : parent + "/" + list[first]);
+        ASSERT_NE(o, nullptr) << list[first];
+        scene.destroy(*o);
+        list.erase(list.begin() + static_cast<long>(first));
+      }
+    };
+    if (pattern < 3) {
+      doom(roots, 1, pattern == 2 ? 5 : 2, "");  // the nest stays first
+      doom(young, 0, pattern == 2 ? 5 : 2, "Nest");
+    } else if (pattern == 3) {
+      doom(roots, roots.size() / 2, 1, "");
+      doom(young, young.size() / 2, 1, "Nest");
+    } else {
+      doom(roots, roots.size() - 1, 1, "");
+      doom(young, young.size() - 1, 1, "Nest");
+    }
+    world.frames(1);
+    ASSERT_EQ(names_of(scene.roots()), roots);
+    EXPECT_EQ(scene.roots().front().get(), &nest);
+    ASSERT_EQ(names_of(nest.children()), young);
+    EXPECT_EQ(tagged("wave"), walked("wave"));
+    for (const std::string& name : young) EXPECT_NE(scene.find("Nest/" + name), nullptr) << name;
+    if (!young.empty()) {
+      EXPECT_EQ(nest.child(young.size() - 1).name(), young.back());
+    }
+    EXPECT_THROW(nest.child(young.size()), std::out_of_range);
+  }
+}
+
 }  // namespace
 }  // namespace colony::test
