@@ -22,7 +22,9 @@ struct BlockHeader {
   std::size_t total;
   std::size_t offset;
 };
-static_assert(sizeof(BlockHeader) == 16);
+// Pool blocks start 16-aligned, so a header of at most 16 bytes leaves the aligned block
+// within `align` of the start (8 bytes where size_t is 32 bits, as on the web).
+static_assert(sizeof(BlockHeader) <= 16);
 
 void* bullet_allocate(std::size_t size, int alignment) {
   const std::size_t align = std::max<std::size_t>(16, static_cast<std::size_t>(alignment));
