@@ -8,6 +8,7 @@
 //                hilly ground under a HUD.
 // Needs a display: run it by hand under
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/release/src/app/colony_desktop_bench
+// COLONY_BENCH_WINDOW=960x540 times another window size (the browser test's, to compare).
 // Level0Frame and DesktopFrame run at three render scales (scale_percent: the world's
 // resolution as a share of the window's, scaled up before the UI); the desktop program
 // starts at render::default_render_scale for the device.
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -44,6 +46,22 @@ namespace {
 using nlohmann::json;
 
 constexpr int kWidth = 1280, kHeight = 720;
+
+// The window's size: 1280x720, or WIDTHxHEIGHT from COLONY_BENCH_WINDOW.
+glm::ivec2 window_size() {
+  glm::ivec2 size(kWidth, kHeight);
+  if (const char* text = std::getenv("COLONY_BENCH_WINDOW")) {
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    if (std::sscanf(text, "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w >= 64 && h >= 64 &&
+        w <= 8192 && h <= 8192) {
+      size = {w, h};
+    } else {
+      std::fprintf(stderr, "COLONY_BENCH_WINDOW=%s: expected WIDTHxHEIGHT, each 64 to 8192; timing 1280x720\n", text);
+    }
+  }
+  return size;
+}
 constexpr int kObjects = 300, kCreatures = 20, kFrames = 600;
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -159,7 +177,8 @@ render::Window* shared_window(std::string* error) {
   static bool tried = false;
   if (!tried) {
     tried = true;
-    window = render::Window::create("Colony benchmark", kWidth, kHeight, &failure);
+    const glm::ivec2 size = window_size();
+    window = render::Window::create("Colony benchmark", size.x, size.y, &failure);
     if (window) window->set_vsync(false);
   }
   if (!window) *error = failure;
