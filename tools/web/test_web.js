@@ -289,6 +289,8 @@ async function main() {
         playing = shareNear(shown, attackBox, red, 30) > 0.5;
         if (!playing) await tap([0.5, 0.5]);
       }
+      check('entering the game bakes its navigation mesh', log.some((l) => l.includes('no baked mesh')),
+            log.filter((l) => l.includes('navigation mesh')).join(' | ') || 'no line about it');
       check('level 1 starts, its controls on the screen', playing, 'Attack share ' + shareNear(shown, attackBox, red, 30).toFixed(2));
       await page.waitForTimeout(1000);
       shown = await picture('web_level1.png');
@@ -362,6 +364,10 @@ async function main() {
       shown = await picture('web_levels_after.png');
       check('after a reload level 2 is open', unlocked(shown, 1),
             'level 2 ' + shareNear(shown, levelBox(1), accent, 30).toFixed(2));
+      const baked = await page.evaluate(() => {
+        try { return FS.readdir('/cache/colony/navmesh').filter((n) => n.endsWith('.navmesh')); } catch (e) { return []; }
+      });
+      check('the baked navigation mesh is still there after the reload', baked.length > 0, baked.join(', ') || 'none');
       const stored = await storedPreferences();
       check('the store kept "Lock" at 1 (one level cleared)', stored.Lock === 1, JSON.stringify(stored));
       check('the store kept the coins of the reward', stored.coins >= 100, JSON.stringify(stored));
