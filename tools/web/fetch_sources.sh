@@ -70,7 +70,8 @@ apt_state() { # DIR SUITE
 # suite instead, its files checked against the signed index, as apt-get source would. The
 # .dsc is written from the index's own stanza when the mirror lacks it too.
 newer_suite=unstable
-fetch_newer() { # NAME -> unpacks the newer suite's source of NAME; sets newer_dest to its tree
+# Run in a subshell (its apt state is its own): prints the tree it unpacked.
+fetch_newer() { # NAME -> unpacks the newer suite's source of NAME
   local name=$1 dest work stanza version dir base upstream hash file
   apt_state "$cache/apt-$newer_suite" "$newer_suite" || return 1
   stanza=$(apt-cache "${apt_opts[@]}" showsrc "$name" 2>/dev/null | awk -v n="$name" '
@@ -87,8 +88,10 @@ fetch_newer() { # NAME -> unpacks the newer suite's source of NAME; sets newer_d
   upstream=${version#*:}
   upstream=${upstream%-*}
   dest=$cache/src/$name-$upstream
-  newer_dest=$dest
-  [ -f "$dest/.unpacked" ] && return 0
+  if [ -f "$dest/.unpacked" ]; then
+    echo "$dest"
+    return 0
+  fi
   rm -rf "$dest"
   work=$cache/downloads/$name-$newer_suite
   rm -rf "$work" && mkdir -p "$work"
@@ -108,6 +111,7 @@ fetch_newer() { # NAME -> unpacks the newer suite's source of NAME; sets newer_d
   echo "fetch_sources: $name from $newer_suite ($version), the release's copy being unavailable" >&2
   dpkg-source --no-check -x "$work/${name}_${version#*:}.dsc" "$dest" >&2 || return 1
   touch "$dest/.unpacked"
+  echo "$dest"
 }
 
 apt_state "$cache/apt" "$codename" || exit 1
@@ -152,10 +156,7 @@ for spec in "$@"; do
     continue
   fi
   echo "fetch_sources: the source of $name $version could not be downloaded; trying $newer_suite" >&2
-  release_opts=("${apt_opts[@]}")
-  newer_dest=""
-  fetch_newer "$name" || newer_dest=""
-  apt_opts=("${release_opts[@]}")
+  newer_dest=$(fetch_newer "$name" | tail -n 1) || newer_dest=""
   if [ -z "$newer_dest" ]; then
     echo "fetch_sources: no source of $name in $newer_suite either" >&2
     missing+=("$name")

@@ -251,16 +251,8 @@ async function main() {
       const touch = await context.newCDPSession(page);
       const at = (fx, fy) => ({ x: Math.round(fx * width), y: Math.round(fy * height) });
       const send = (type, points) => touch.send('Input.dispatchTouchEvent', { type, touchPoints: points });
-      const hold = async (where, seconds, drag) => {
-        const start = at(...where);
-        await send('touchStart', [{ ...start, id: 1 }]);
-        if (drag) {
-          // Moves in steps, as a finger does, to a full push.
-          for (let i = 1; i <= 5; i++) {
-            await page.waitForTimeout(40);
-            await send('touchMove', [{ x: start.x + (drag[0] * i) / 5, y: start.y + (drag[1] * i) / 5, id: 1 }]);
-          }
-        }
+      const hold = async (where, seconds) => {
+        await send('touchStart', [{ ...at(...where), id: 1 }]);
         await page.waitForTimeout(seconds * 1000);
         await send('touchEnd', []);
       };
@@ -324,6 +316,7 @@ async function main() {
       const eatBox = [0.75, 0.85, 0.83, 0.9];
       const stick = at(170 / 1280, 1 - 170 / 720);
       await send('touchStart', [{ ...stick, id: 1 }]);
+      // Moves in steps, as a finger does, to a full push.
       for (let i = 1; i <= 5; i++) {
         await page.waitForTimeout(40);
         await send('touchMove', [{ x: stick.x, y: stick.y - Math.round((0.2 * height * i) / 5), id: 1 }]);
