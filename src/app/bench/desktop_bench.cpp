@@ -13,7 +13,8 @@
 // resolution as a share of the window's, scaled up before the UI); the desktop program
 // starts at render::default_render_scale for the device.
 // The median and 95th percentile of each run's frames are its counters (Level0Frame adds
-// its median over the empty frame's); the label names the OpenGL renderer.
+// its median over the empty frame's), with the last frame's draws, triangles and flushes;
+// the label names the OpenGL renderer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -243,6 +244,12 @@ void time_frames(benchmark::State& state, render::Window& window, Engine& engine
   }
   times.report(state, renderer.gl_description());
   state.counters["render_scale"] = renderer.render_scale();
+  // What the last frame sent to GL: a software rasteriser's time follows the triangles.
+  const render::Renderer::Stats stats = renderer.stats();
+  state.counters["draws"] = stats.shadow_draws + stats.world_draws;
+  state.counters["shadow_tris"] = double(stats.shadow_triangles);
+  state.counters["world_tris"] = double(stats.world_triangles);
+  state.counters["flushes"] = stats.flushes;
 }
 
 void BM_EmptyFrame(benchmark::State& state) {

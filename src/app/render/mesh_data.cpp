@@ -9,6 +9,7 @@
 namespace colony::render {
 namespace {
 
+// As many rings pole to pole as segments half way round: the same step both ways.
 struct Tessellation {
   int segments;  // around the y axis
   int rings;     // pole to pole, even
@@ -16,16 +17,18 @@ struct Tessellation {
 
 Tessellation tessellation(MeshDetail detail) {
   switch (detail) {
+    case MeshDetail::Dot:
+      return {4, 2};
     case MeshDetail::Tiny:
       return {8, 4};
     case MeshDetail::Low:
-      return {8, 6};
+      return {12, 6};
     case MeshDetail::Medium:
-      return {16, 10};
+      return {16, 8};
     case MeshDetail::High:
       break;
   }
-  return {24, 16};
+  return {24, 12};
 }
 
 // Turns every triangle so that it faces the way its vertex normals point; the generators
@@ -163,11 +166,15 @@ void add_coarse_levels(const HeightField& field, MeshData& out, std::vector<Heig
       }
       // A neighbour one level finer has a vertex halfway along each of this level's edges
       // on the shared side: a triangle standing on the edge through it fills the gap, in
-      // both windings, as it is seen from either side.
+      // both windings, as it is seen from either side. Where that vertex lies on the edge
+      // there is no gap, and the triangle would have no area.
       auto close_side = [&](int c, int r, int dc, int dr) {
         for (int k = 0; k < kHeightFieldTileCells; k += step) {
           const std::uint32_t a = index(c + dc * k, r + dr * k), m = index(c + dc * (k + half), r + dr * (k + half)),
                               b = index(c + dc * (k + step), r + dr * (k + step));
+          const float ha = out.vertices[a].position.y, hm = out.vertices[m].position.y,
+                      hb = out.vertices[b].position.y;
+          if (hm == 0.5f * (ha + hb)) continue;
           out.indices.insert(out.indices.end(), {a, m, b, a, b, m});
         }
       };

@@ -24,14 +24,14 @@ struct MeshData {
 
 // Round meshes come in levels of detail for things that cover few pixels; boxes and planes
 // are the same at every level. Tiny is for things a few pixels across, such as a far
-// creature's joints.
-enum class MeshDetail { Tiny, Low, Medium, High };
-inline constexpr int kMeshDetailLevels = 4;
+// creature's joints; Dot for things under two pixels across, whose outline no one sees.
+enum class MeshDetail { Dot, Tiny, Low, Medium, High };
+inline constexpr int kMeshDetailLevels = 5;
 
 MeshData make_unit_mesh(MeshKind kind, MeshDetail detail = MeshDetail::High);
 
 // Levels of detail of a whole tile: level n takes every 2^n-th row and column of vertices.
-inline constexpr int kHeightFieldLevels = 3;
+inline constexpr int kHeightFieldLevels = 4;
 
 // A square of a height field's cells, so that what is out of sight can be left undrawn: its
 // triangles are the mesh's indices [first_index, first_index + index_count).

@@ -43,12 +43,15 @@ constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsu
                                 MeshKind::Plane};
 // Radius of the sphere around each unit mesh, in kMeshKinds order.
 constexpr std::array kMeshRadius{0.867f, 0.5f, 1.0f, 1.119f, 7.072f};
-constexpr std::array kDetails{MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High};
+constexpr std::array kDetails{MeshDetail::Dot, MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium,
+                               MeshDetail::High};
 // On-screen radius of a round mesh's cross-section in pixels (main pass) or shadow-map
-// texels (shadow pass) from which it is drawn at low, medium and high detail: the
-// segments around it are what makes its outline round.
-constexpr std::array kDetailFromPixels{3.0f, 12.0f, 60.0f};
-constexpr std::array kDetailFromTexels{2.0f, 6.0f, 24.0f};
+// texels (shadow pass) from which it is drawn at tiny, low, medium and high detail: the
+// segments around it are what makes its outline round, each level's outline within about
+// a pixel of a circle's (half a texel in the map, whose edges are sharper) up to the next.
+// Under a pixel nothing shows its shape.
+constexpr std::array kDetailFromPixels{1.0f, 12.0f, 28.0f, 52.0f};
+constexpr std::array kDetailFromTexels{1.0f, 6.0f, 14.0f, 28.0f};
 constexpr float kSmallestCasterTexels = 0.75f;
 // A ground tile is drawn at the coarsest level whose surface lies within this many pixels
 // of the full one on screen.
@@ -58,6 +61,10 @@ constexpr unsigned kSoftwareFullScaleCores = 8;
 constexpr float kSoftwareRenderScale = 0.5f;
 // Below this alpha a surface is faded: drawn through a screen door.
 constexpr float kOpaque = 0.999f;
+// The world goes to the driver in parts of about this many triangles: a software
+// rasteriser starts on a part once it is handed over, while the next is prepared; it
+// would otherwise start on the frame only when it is presented.
+constexpr long kTrianglesPerFlush = 3000;
 
 // Per-instance attributes; the normal matrix is worked out once here, not per vertex.
 struct Instance {
@@ -303,6 +310,11 @@ class Program {
   std::vector<std::pair<const char*, GLint>> locations_;
 };
 
+struct DrawCounts {
+  Renderer::Stats stats;
+  long unflushed = 0;  // world triangles since the last flush
+};
+
 struct GpuMesh {
   GLuint vertex_array = 0, vertex_buffer = 0, index_buffer = 0, instance_buffer = 0;
   GLsizei index_count = 0;
@@ -351,13 +363,29 @@ struct GpuMesh {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data());
   }
 
-  void draw() const { draw_range(0, index_count); }
+  void draw(DrawCounts& counts, bool shadow) const { draw_range(0, index_count, counts, shadow); }
 
-  void draw_range(GLsizei first_index, GLsizei count) const {
+  void draw_range(GLsizei first_index, GLsizei count, DrawCounts& counts, bool shadow) const {
     if (instance_count == 0 || count == 0) return;
+    const long triangles = long(count / 3) * instance_count;
+    Renderer::Stats& stats = counts.stats;
+    if (shadow) {
+      stats.shadow_draws += 1;
+      stats.shadow_triangles += triangles;
+    } else {
+      stats.world_draws += 1;
+      stats.world_triangles += triangles;
+      // The shadow map goes over whole when the world's pass begins.
+      counts.unflushed += triangles;
+    }
     glBindVertexArray(vertex_array);
     glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(std::size_t(first_index) * sizeof(std::uint32_t)), instance_count);
+    if (counts.unflushed >= kTrianglesPerFlush) {
+      glFlush();
+      counts.unflushed = 0;
+      stats.flushes += 1;
+    }
   }
 
   void release() {
@@ -475,7 +503,7 @@ ShadowFit fit_shadow(const Bounds& receivers, const Bounds& slice) {
 
 bool has_details(MeshKind kind) { return kind != MeshKind::Box && kind != MeshKind::Plane; }
 
-std::size_t detail_for(MeshKind kind, float size, const std::array<float, 3>& from) {
+std::size_t detail_for(MeshKind kind, float size, const std::array<float, kDetails.size() - 1>& from) {
   if (!has_details(kind)) return std::size_t(MeshDetail::High);
   std::size_t detail = 0;
   while (detail < from.size() && size >= from[detail]) ++detail;
@@ -576,6 +604,7 @@ struct Renderer::Impl {
   std::vector<Footprint> footprints;
   std::uint64_t frame_number = 0;
   ShadowFit fit;
+  DrawCounts counts;
 
   GLuint shadow_framebuffer = 0, shadow_texture = 0;
   // The world at a render scale below 1: drawn here, then scaled up into the window.
@@ -886,21 +915,28 @@ struct Renderer::Impl {
         }
       }
     }
-    // Two levels apart only next to a full-detail tile: one step down there is enough.
+    // A tile coarser than a neighbour's level plus one steps down, until none is: each
+    // pass settles at least one more level, so it ends within as many passes.
     field.levels = field.wanted;
     const int columns = field.tile_columns;
-    for (std::size_t t = 0; t < count; ++t) {
-      const int c = field.tiles[t].column, r = field.tiles[t].row;
-      auto finer_neighbour = [&](int dc, int dr) {
-        const int nc = c + dc, nr = r + dr;
-        if (nc < 0 || nc >= columns || nr < 0) return;
-        const std::size_t n = std::size_t(nr) * std::size_t(columns) + std::size_t(nc);
-        if (n < count) field.levels[t] = std::min(field.levels[t], field.wanted[n] + 1);
-      };
-      finer_neighbour(-1, 0);
-      finer_neighbour(1, 0);
-      finer_neighbour(0, -1);
-      finer_neighbour(0, 1);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t t = 0; t < count; ++t) {
+        const int c = field.tiles[t].column, r = field.tiles[t].row;
+        auto finer_neighbour = [&](int dc, int dr) {
+          const int nc = c + dc, nr = r + dr;
+          if (nc < 0 || nc >= columns || nr < 0) return;
+          const std::size_t n = std::size_t(nr) * std::size_t(columns) + std::size_t(nc);
+          if (n < count && field.levels[t] > field.levels[n] + 1) {
+            field.levels[t] = field.levels[n] + 1;
+            changed = true;
+          }
+        };
+        finer_neighbour(-1, 0);
+        finer_neighbour(1, 0);
+        finer_neighbour(0, -1);
+        finer_neighbour(0, 1);
+      }
     }
   }
 
@@ -910,13 +946,13 @@ struct Renderer::Impl {
       for (std::size_t d = 0; d < kDetails.size(); ++d) {
         if (lists[k][d].empty()) continue;
         unit_meshes[k][d].upload(lists[k][d]);
-        unit_meshes[k][d].draw();
+        unit_meshes[k][d].draw(counts, &lists == &casting);
       }
     }
   }
 
-  static void draw_runs(const std::vector<Run>& runs) {
-    for (const Run& run : runs) run.mesh->draw_range(run.first, run.count);
+  void draw_runs(const std::vector<Run>& runs) {
+    for (const Run& run : runs) run.mesh->draw_range(run.first, run.count, counts, &runs == &field_runs_casting);
   }
 
   void draw_shadow_map(const glm::mat4& light_matrix) {
@@ -1108,6 +1144,7 @@ void Renderer::draw(const RenderFrame& frame, glm::ivec2 window) {
 
   const float focal =
       float(viewport.y) * 0.5f / std::tan(glm::radians(std::clamp(frame.camera.fov_degrees, 1.0f, 179.0f)) * 0.5f);
+  impl_->counts = {};
   impl_->gather(frame, View{frame.camera.position, Frustum(view_projection), Frustum(shadowed_view_projection), focal,
                             to_light_space, to_light, shadowed_in_light});
   const glm::mat4 light_matrix = impl_->fit.matrix(to_light_space);
@@ -1120,6 +1157,9 @@ void Renderer::draw(const RenderFrame& frame, glm::ivec2 window) {
   impl_->draw_lit(frame, view_projection, light_matrix, shadow_distance, to_light, light_color);
   impl_->draw_sky(frame, window, to_light, light_color);
   impl_->draw_flat(frame, view_projection);
+  // The world's last part starts while the UI is prepared.
+  glFlush();
+  impl_->counts.stats.flushes += 1;
   glBindVertexArray(0);
   if (impl_->target_framebuffer != 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->target_framebuffer);
@@ -1138,6 +1178,8 @@ void Renderer::set_render_scale(float scale) {
 }
 
 float Renderer::render_scale() const { return impl_->render_scale; }
+
+Renderer::Stats Renderer::stats() const { return impl_->counts.stats; }
 
 float default_render_scale(std::string_view gl_renderer, unsigned cores) {
   for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})

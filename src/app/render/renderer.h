@@ -38,6 +38,16 @@ class Renderer {
   // The GL_RENDERER and GL_VERSION strings, e.g. for a benchmark's report.
   std::string gl_description() const;
 
+  // What the last draw sent to GL: its draw calls and triangles (each instance's counted)
+  // for the shadow map and the world, and how often it flushed. A software rasteriser pays
+  // for every triangle twice, once on the calling thread and once where it rasterises it.
+  struct Stats {
+    int shadow_draws = 0, world_draws = 0;
+    long shadow_triangles = 0, world_triangles = 0;
+    int flushes = 0;
+  };
+  Stats stats() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
