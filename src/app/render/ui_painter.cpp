@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,16 @@ constexpr float kLargestShadowOffset = 3.0f;
 struct Box {  // ImGui's points, top left to bottom right
   ImVec2 min, max;
 };
+
+// A whole circle's outline stays within this many pixels of a true one, finer than the
+// style's error for rounded corners.
+constexpr float kCircleErrorPixels = 0.3f;
+
+int circle_segments(float radius_pixels) {
+  if (radius_pixels <= kCircleErrorPixels) return 12;
+  const float n = std::numbers::pi_v<float> / std::acos(1 - kCircleErrorPixels / radius_pixels);
+  return std::clamp(int(std::ceil(n * 0.5f)) * 2, 12, 512);
+}
 
 }  // namespace
 
@@ -201,9 +212,10 @@ void UiPainter::slider(UiRect rect, float value01, glm::vec4 color) {
   draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(right, middle + track),
                       to_color({0.1f, 0.1f, 0.12f, 0.6f * color.a}), track);
   draw->AddRectFilled(ImVec2(left, middle - track), ImVec2(x, middle + track), to_color(color), track);
-  draw->AddCircleFilled(ImVec2(x, middle + 2 * scale_), knob, to_color({0, 0, 0, 0.25f * color.a}));
-  draw->AddCircleFilled(ImVec2(x, middle), knob, to_color({0.96f, 0.96f, 0.96f, color.a}));
-  draw->AddCircle(ImVec2(x, middle), knob, to_color(mix_rgb(color, glm::vec3(0), 0.2f)), 0, 2.0f * scale_);
+  const int segments = circle_segments(knob * pixels_per_point_.y);
+  draw->AddCircleFilled(ImVec2(x, middle + 2 * scale_), knob, to_color({0, 0, 0, 0.25f * color.a}), segments);
+  draw->AddCircleFilled(ImVec2(x, middle), knob, to_color({0.96f, 0.96f, 0.96f, color.a}), segments);
+  draw->AddCircle(ImVec2(x, middle), knob, to_color(mix_rgb(color, glm::vec3(0), 0.2f)), segments, 2.0f * scale_);
 }
 
 void UiPainter::joystick(glm::vec2 centre, float radius, glm::vec2 knob_offset) {
@@ -213,10 +225,11 @@ void UiPainter::joystick(glm::vec2 centre, float radius, glm::vec2 knob_offset) 
   const glm::vec2 c = to_imgui(centre);
   const glm::vec2 k = to_imgui(centre + knob_offset);
   const float r = radius / pixels_per_point_.y;
-  draw->AddCircleFilled(ImVec2(c.x, c.y), r, to_color({0, 0, 0, 0.25f}));
-  draw->AddCircle(ImVec2(c.x, c.y), r, to_color({1, 1, 1, 0.55f}), 0, 3.0f * scale_);
-  draw->AddCircleFilled(ImVec2(k.x, k.y + 2 * scale_), r * 0.45f, to_color({0, 0, 0, 0.25f}));
-  draw->AddCircleFilled(ImVec2(k.x, k.y), r * 0.45f, to_color({0.95f, 0.95f, 0.95f, 0.8f}));
+  const int ring = circle_segments(radius), knob = circle_segments(radius * 0.45f);
+  draw->AddCircleFilled(ImVec2(c.x, c.y), r, to_color({0, 0, 0, 0.25f}), ring);
+  draw->AddCircle(ImVec2(c.x, c.y), r, to_color({1, 1, 1, 0.55f}), ring, 3.0f * scale_);
+  draw->AddCircleFilled(ImVec2(k.x, k.y + 2 * scale_), r * 0.45f, to_color({0, 0, 0, 0.25f}), knob);
+  draw->AddCircleFilled(ImVec2(k.x, k.y), r * 0.45f, to_color({0.95f, 0.95f, 0.95f, 0.8f}), knob);
 }
 
 }  // namespace colony::render

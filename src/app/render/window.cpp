@@ -114,6 +114,10 @@ std::unique_ptr<Window> Window::create(const std::string& title, int width, int 
   io.IniFilename = nullptr;  // no imgui.ini beside the game
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
+  // Rounded corners within 0.6 pixels of true look the same as ImGui's 0.3 under their
+  // smoothed edge, in a third fewer triangles for a software rasteriser; whole circles,
+  // whose facets would show, choose their own count (UiPainter).
+  ImGui::GetStyle().CircleTessellationMaxError = 0.6f;
   window->painter_.set_fonts(load_fonts());
   if (!ImGui_ImplSDL2_InitForOpenGL(window->window_, window->context_) || !ImGui_ImplOpenGL3_Init(kGlslVersion)) {
     ImGui::DestroyContext();
