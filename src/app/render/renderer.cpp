@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -421,6 +422,27 @@ glm::vec3 normalized_or(glm::vec3 v, glm::vec3 fallback) {
   return length > 1e-5f ? v / length : fallback;
 }
 
+// Software rasterisers, by their GL_RENDERER strings.
+bool software_rasteriser(std::string_view gl_renderer) {
+  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+    if (gl_renderer.find(software) != std::string_view::npos) return true;
+  return false;
+}
+
+// Waits until GL has done everything sent before `fence` by asking again and again: a
+// software rasteriser's own wait sleeps, and its thread is woken late. Left to the
+// driver after a while, in case the work is long.
+void poll_until_done(GLsync fence) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (glClientWaitSync(fence, 0, 0) == GL_TIMEOUT_EXPIRED) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+      break;
+    }
+  }
+  glDeleteSync(fence);
+}
+
 // An axis-aligned box, empty until something is added.
 struct Bounds {
   glm::vec3 low{std::numeric_limits<float>::max()}, high{-std::numeric_limits<float>::max()};
@@ -613,6 +635,10 @@ struct Renderer::Impl {
   glm::ivec2 scaled_size{0};
   GLuint target_framebuffer = 0;  // where the world is drawn this frame
   GLuint empty_vertex_array = 0;
+  // The lit pass samples the shadow map, so a software rasteriser finishes the map first;
+  // the renderer then waits for it itself (poll_until_done). Not on WebGL, whose fences
+  // are signalled only between frames; a GPU needs no wait at all.
+  bool poll_for_shadow_map = false;
   GLuint flat_vertex_array = 0, flat_buffer = 0;
   std::vector<FlatVertex> flat_vertices;
 
@@ -663,6 +689,10 @@ struct Renderer::Impl {
       throw std::runtime_error("renderer: the shadow-map framebuffer is incomplete (status " + std::to_string(status) +
                                ")");
 
+#ifndef COLONY_GL_ES
+    const auto* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    poll_for_shadow_map = renderer_name && software_rasteriser(renderer_name);
+#endif
     glGenVertexArrays(1, &empty_vertex_array);
     glGenVertexArrays(1, &flat_vertex_array);
     glGenBuffers(1, &flat_buffer);
@@ -987,6 +1017,11 @@ struct Renderer::Impl {
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
+    if (poll_for_shadow_map) {
+      const GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      glFlush();
+      poll_until_done(done);
+    }
     check_gl("the shadow pass");
   }
 
@@ -1182,10 +1217,7 @@ float Renderer::render_scale() const { return impl_->render_scale; }
 Renderer::Stats Renderer::stats() const { return impl_->counts.stats; }
 
 float default_render_scale(std::string_view gl_renderer, unsigned cores) {
-  for (std::string_view software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
-    if (gl_renderer.find(software) != std::string_view::npos && cores < kSoftwareFullScaleCores)
-      return kSoftwareRenderScale;
-  return 1;
+  return software_rasteriser(gl_renderer) && cores < kSoftwareFullScaleCores ? kSoftwareRenderScale : 1;
 }
 
 void Renderer::clear(glm::vec3 color, glm::ivec2 viewport) {
