@@ -47,8 +47,7 @@ void check_unit_mesh(const UnitMeshCase& c, const MeshData& mesh) {
 
 TEST_P(UnitMeshTest, HasTheAgreedSizeAndOutwardFacesAtEveryDetail) {
   const UnitMeshCase& c = GetParam();
-  for (MeshDetail detail :
-       {MeshDetail::Dot, MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High}) {
+  for (MeshDetail detail : {MeshDetail::Dot, MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High}) {
     SCOPED_TRACE("detail " + std::to_string(int(detail)));
     check_unit_mesh(c, make_unit_mesh(c.kind, detail));
   }

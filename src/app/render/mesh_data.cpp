@@ -172,8 +172,7 @@ void add_coarse_levels(const HeightField& field, MeshData& out, std::vector<Heig
         for (int k = 0; k < kHeightFieldTileCells; k += step) {
           const std::uint32_t a = index(c + dc * k, r + dr * k), m = index(c + dc * (k + half), r + dr * (k + half)),
                               b = index(c + dc * (k + step), r + dr * (k + step));
-          const float ha = out.vertices[a].position.y, hm = out.vertices[m].position.y,
-                      hb = out.vertices[b].position.y;
+          const float ha = out.vertices[a].position.y, hm = out.vertices[m].position.y, hb = out.vertices[b].position.y;
           if (hm == 0.5f * (ha + hb)) continue;
           out.indices.insert(out.indices.end(), {a, m, b, a, b, m});
         }

@@ -44,8 +44,7 @@ constexpr std::array kMeshKinds{MeshKind::Box, MeshKind::Sphere, MeshKind::Capsu
                                 MeshKind::Plane};
 // Radius of the sphere around each unit mesh, in kMeshKinds order.
 constexpr std::array kMeshRadius{0.867f, 0.5f, 1.0f, 1.119f, 7.072f};
-constexpr std::array kDetails{MeshDetail::Dot, MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium,
-                               MeshDetail::High};
+constexpr std::array kDetails{MeshDetail::Dot, MeshDetail::Tiny, MeshDetail::Low, MeshDetail::Medium, MeshDetail::High};
 // On-screen radius of a round mesh's cross-section in pixels (main pass) or shadow-map
 // texels (shadow pass) from which it is drawn at tiny, low, medium and high detail: the
 // segments around it are what makes its outline round, each level's outline within about
